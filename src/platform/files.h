@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace olma {
+
+// The native separator: a folder path in the launcher ends in it.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  virtual std::int64_t Length() = 0;
+  // Reads up to size bytes; 0 at the end of the file or on a read error.
+  virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // True for an existing regular file (not a folder).
+  virtual bool FileExists(const std::string& path) = 0;
+  // nullptr when the file cannot be opened.
+  virtual std::unique_ptr<FileReader> OpenRead(const std::string& path) = 0;
+  // The lines of a text file with LF or CRLF ends (the line end is not part of a line);
+  // nullopt when the file cannot be read.
+  virtual std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) = 0;
+  // Creating a folder that exists, or whose parent is missing, fails quietly.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  // The process's current directory, without a trailing separator.
+  virtual std::string CurrentDirectory() = 0;
+};
+
+}  // namespace olma

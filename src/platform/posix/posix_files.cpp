@@ -1,0 +1,83 @@
+#include "platform/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace olma {
+namespace {
+
+class PosixFileReader : public FileReader {
+ public:
+  explicit PosixFileReader(int fd) : fd_(fd) {}
+  ~PosixFileReader() override { close(fd_); }
+  PosixFileReader(const PosixFileReader&) = delete;
+  PosixFileReader& operator=(const PosixFileReader&) = delete;
+
+  std::int64_t Length() override {
+    struct stat info {};
+    return fstat(fd_, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+  }
+
+  std::size_t Read(void* buffer, std::size_t size) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got = read(fd_, out + done, size - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool PosixFiles::FileExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::unique_ptr<FileReader> PosixFiles::OpenRead(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFileReader>(fd);
+}
+
+std::optional<std::vector<std::string>> PosixFiles::ReadTextLines(const std::string& path) {
+  auto reader = OpenRead(path);
+  if (!reader) return std::nullopt;
+  std::string content;
+  char chunk[4096];
+  for (std::size_t got; (got = reader->Read(chunk, sizeof chunk)) > 0;) content.append(chunk, got);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool PosixFiles::CreateFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0755) == 0;
+}
+
+std::string PosixFiles::CurrentDirectory() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+}  // namespace olma

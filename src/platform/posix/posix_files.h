@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/files.h"
+
+namespace olma {
+
+class PosixFiles : public Files {
+ public:
+  bool FileExists(const std::string& path) override;
+  std::unique_ptr<FileReader> OpenRead(const std::string& path) override;
+  std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  std::string CurrentDirectory() override;
+};
+
+}  // namespace olma

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace olma {
+
+// HKEY_LOCAL_MACHINE as the launcher uses it. Keys are paths below the hive with
+// backslashes ("SOFTWARE\\Morvelia\\OLMA\\System"); key and value names are matched
+// without regard to letter case, as Windows does.
+class Registry {
+ public:
+  virtual ~Registry() = default;
+
+  // The value as text (a number value reads as its decimal digits); nullopt when the key
+  // or the value is missing or the store cannot be read.
+  virtual std::optional<std::string> ReadText(std::string_view key, std::string_view name) = 0;
+
+  // Write a text or a 32-bit number value, creating the key when needed. False when the
+  // store cannot be written.
+  virtual bool WriteText(std::string_view key, std::string_view name, std::string_view value) = 0;
+  virtual bool WriteNumber(std::string_view key, std::string_view name, std::uint32_t value) = 0;
+};
+
+}  // namespace olma

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/event_source.h"
+
+namespace olma {
+
+using WindowHandle = std::intptr_t;
+
+// Controls and forms as plain objects: the launcher reads and writes their properties,
+// a toolkit shows them. Handlers are bound by the launcher when it loads a form.
+struct Control {
+  std::string name;
+  std::string caption;
+  bool enabled = true;
+  bool visible = true;
+};
+
+struct Label : Control {};
+
+struct CommandButton : Control {
+  std::function<void()> Click;
+};
+
+struct CheckBox : Control {
+  int value = 0;  // 1 ticked, 0 not
+  std::function<void()> Click;
+  // As a person's click: the value changes, then the handler runs.
+  void Toggle() {
+    value = value == 1 ? 0 : 1;
+    if (Click) Click();
+  }
+};
+
+struct ComboBox : Control {
+  std::vector<std::string> items;
+  int list_index = -1;
+  std::function<void()> Click;
+  void AddItem(std::string item) { items.push_back(std::move(item)); }
+  // Setting the selection raises the click event, as a person's choice does.
+  void SetListIndex(int index) {
+    list_index = index;
+    if (Click) Click();
+  }
+};
+
+struct ProgressBar : Control {
+  int min = 0;
+  int max = 100;
+  int value = 0;
+};
+
+struct Timer {
+  std::string name;
+  int interval_ms = 0;
+  bool enabled = false;
+  std::function<void()> Tick;
+};
+
+struct Form {
+  std::string name;
+  std::string caption;
+  bool loaded = false;
+  bool visible = false;
+  std::string tag;  // a free text property
+  std::vector<Control*> controls;
+  std::vector<Timer*> timers;
+  // Size in twips as far as the launcher sets it.
+  int width_twips = 0;
+  int height_twips = 0;
+
+  std::function<void()> Load;
+  std::function<void()> Activate;  // each time the form is shown
+  std::function<void()> Close;     // the form is being closed
+  std::function<void()> ReSize;
+  std::function<void(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                     std::intptr_t lparam)>
+      Message;
+};
+
+enum class MessageBoxButtons { kOk, kYesNo };
+// The platform's numbering of the buttons.
+enum class MessageBoxAnswer { kOk = 1, kYes = 6, kNo = 7 };
+
+// Delivers a window message to the form that owns a window handle.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void DeliverMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                              std::intptr_t lparam) = 0;
+};
+
+class Toolkit : public MessageSink {
+ public:
+  // Loading gives the form a window (hidden) and runs its Load handler.
+  virtual void LoadForm(Form& form) = 0;
+  // Showing runs the Activate handler.
+  virtual void ShowForm(Form& form) = 0;
+  virtual void HideForm(Form& form) = 0;
+  // Runs the Close handler, then unloads the form. A form never loaded is left alone.
+  virtual void CloseForm(Form& form) = 0;
+  // 0 for a form that is not loaded.
+  virtual WindowHandle Handle(const Form& form) const = 0;
+  // Whether any loaded form is still visible.
+  virtual bool HasCurrentForm() const = 0;
+
+  // Modal, without an owner window, with the exclamation icon.
+  virtual MessageBoxAnswer MessageBox(const std::string& text, const std::string& caption,
+                                      MessageBoxButtons buttons) = 0;
+  virtual void SetBusyCursor(bool busy) = 0;
+
+  virtual void ShowTraceWindow(bool shown) = 0;
+  virtual bool TraceWindowShown() const = 0;
+  virtual void AppendTraceLine(const std::string& line) = 0;
+
+  // One round of event processing that never blocks: input, due timers, messages,
+  // event sources, queued user actions.
+  virtual void DoEvents() = 0;
+  // Sleeps until something may be ready (input, a timer, an event source) or the timeout
+  // has passed, then processes what is there.
+  virtual void WaitEvents(int timeout_ms) = 0;
+
+  // Queues an action that runs as the person's input in the next event round.
+  virtual void PostUserAction(std::function<void()> action) = 0;
+
+  virtual void AddEventSource(EventSource& source) = 0;
+  virtual void RemoveEventSource(EventSource& source) = 0;
+};
+
+}  // namespace olma
