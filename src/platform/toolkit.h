@@ -14,10 +14,18 @@ using WindowHandle = std::intptr_t;
 // Controls and forms as plain objects: the launcher reads and writes their properties,
 // a toolkit shows them. Handlers are bound by the launcher when it loads a form.
 struct Control {
+  virtual ~Control() = default;
   std::string name;
   std::string caption;
   bool enabled = true;
   bool visible = true;
+  // Placement in twips and font, where the launcher fixes them; 0 and empty leave them to
+  // the toolkit.
+  int left_twips = 0;
+  int top_twips = 0;
+  int width_twips = 0;
+  int height_twips = 0;
+  std::string font;
 };
 
 struct Label : Control {};
@@ -69,9 +77,10 @@ struct Form {
   std::string tag;  // a free text property
   std::vector<Control*> controls;
   std::vector<Timer*> timers;
-  // Size in twips as far as the launcher sets it.
+  // Size in twips and font, where the launcher fixes them.
   int width_twips = 0;
   int height_twips = 0;
+  std::string font;
 
   std::function<void()> Load;
   std::function<void()> Activate;  // each time the form is shown

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/headless/headless_toolkit.h"
+
+namespace olma {
+
+enum class UiChoice { kAuto, kGui, kConsole, kNone };
+
+struct CommandLine {
+  std::optional<std::string> machine;
+  UiChoice ui = UiChoice::kAuto;
+  bool unattended = false;
+  std::string language;  // "GE", "EN" or empty
+  std::vector<BoxAnswerRule> answers;
+  std::optional<std::string> log;
+  bool help = false;
+  bool version = false;
+};
+
+struct CommandLineError {
+  std::string reason;  // one line
+};
+
+std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace olma

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/exit_status.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/toolkit.h"
+#include "ui/forms.h"
+#include "ui/trace.h"
+
+namespace olma {
+
+// The services of the computer the launcher runs on.
+struct Platform {
+  Registry& registry;
+  Files& files;
+  Clock& clock;
+  Shell& shell;
+  Toolkit& toolkit;
+};
+
+inline constexpr int kTextCount = 101;
+
+struct UiState {
+  std::array<std::string, kTextCount> texts;  // the texts of the chosen language
+};
+
+// What the package file's validation and unpacking leave for the progress display.
+struct PackageState {
+  std::int64_t file_length = 0;
+  std::int64_t read_position = 0;
+  std::string product_text;
+  std::string version_text;
+};
+
+struct SearchState {
+  int ipc_type = 0;  // 0 none identified, 1 SC12, 2 SC13, 3 W5100
+};
+
+struct CheckState {
+  std::string ip_copy;  // the host settings as the pass started, for the messages
+  std::uint16_t port_copy = 0;
+  int guide_counter = 0;
+};
+
+// One launcher run: everything the procedures and handlers share.
+struct Launcher {
+  explicit Launcher(Platform services);
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  Platform platform;
+  Trace trace;
+  Settings settings;
+  Forms forms;
+  UiState ui;
+  PackageState package;
+  SearchState search;
+  CheckState checks;
+  ExitStatus exit_status = kExitClosedWithoutStart;
+};
+
+}  // namespace olma

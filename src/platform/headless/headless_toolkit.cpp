@@ -1,0 +1,366 @@
+#include "platform/headless/headless_toolkit.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace olma {
+namespace {
+
+std::string AnswerName(MessageBoxAnswer answer) {
+  switch (answer) {
+    case MessageBoxAnswer::kOk:
+      return "OK";
+    case MessageBoxAnswer::kYes:
+      return "Yes";
+    case MessageBoxAnswer::kNo:
+      return "No";
+  }
+  return "?";
+}
+
+// The box's text, one indented line per line of the text.
+void PrintBox(std::ostream& out, const std::string& caption, const std::string& text) {
+  out << "[message box] " << caption << "\n";
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out << "  " << text.substr(start, end - start) << "\n";
+    start = end + 1;
+  }
+}
+
+bool Accepts(MessageBoxButtons buttons, MessageBoxAnswer answer) {
+  return buttons == MessageBoxButtons::kOk ? answer == MessageBoxAnswer::kOk
+                                           : answer != MessageBoxAnswer::kOk;
+}
+
+}  // namespace
+
+HeadlessToolkit::HeadlessToolkit(HeadlessOptions options, Clock& clock, std::ostream& out,
+                                 std::ostream& err)
+    : options_(std::move(options)), clock_(clock), out_(out), err_(err) {}
+
+void HeadlessToolkit::LoadForm(Form& form) {
+  if (form.loaded) return;
+  form.loaded = true;
+  form.visible = false;
+  loaded_.push_back(&form);
+  handles_[&form] = next_handle_++;
+  if (form.Load) form.Load();
+}
+
+void HeadlessToolkit::ShowForm(Form& form) {
+  LoadForm(form);
+  const bool was_visible = form.visible;
+  form.visible = true;
+  if (options_.mode == HeadlessMode::kConsole && !was_visible) PrintForm(form);
+  if (form.Activate) form.Activate();
+}
+
+void HeadlessToolkit::HideForm(Form& form) {
+  form.visible = false;
+}
+
+void HeadlessToolkit::CloseForm(Form& form) {
+  if (!form.loaded) return;
+  if (form.Close) form.Close();
+  form.visible = false;
+  form.loaded = false;
+  for (Timer* timer : form.timers) {
+    timer->enabled = false;
+    timer_due_.erase(timer);
+  }
+  std::erase(loaded_, &form);
+  handles_.erase(&form);
+}
+
+WindowHandle HeadlessToolkit::Handle(const Form& form) const {
+  auto found = handles_.find(&form);
+  return found == handles_.end() ? 0 : found->second;
+}
+
+bool HeadlessToolkit::HasCurrentForm() const {
+  return std::any_of(loaded_.begin(), loaded_.end(), [](const Form* f) { return f->visible; });
+}
+
+MessageBoxAnswer HeadlessToolkit::MessageBox(const std::string& text, const std::string& caption,
+                                             MessageBoxButtons buttons) {
+  const MessageBoxAnswer fallback =
+      buttons == MessageBoxButtons::kOk ? MessageBoxAnswer::kOk : MessageBoxAnswer::kNo;
+  MessageBoxAnswer answer = fallback;
+
+  if (options_.mode == HeadlessMode::kConsole && !input_closed_) {
+    PrintBox(out_, caption, text);
+    const bool yes_no = buttons == MessageBoxButtons::kYesNo;
+    out_ << (yes_no ? "  Yes or No? [y/N] " : "  [Enter] ") << std::flush;
+    const std::string reply = ReadConsoleLine();
+    if (yes_no && !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) {
+      answer = MessageBoxAnswer::kYes;
+    }
+    out_ << "  -> " << AnswerName(answer) << "\n" << std::flush;
+    return answer;
+  }
+
+  auto rule = std::find_if(options_.answers.begin(), options_.answers.end(),
+                           [&](const BoxAnswerRule& r) { return r.caption == caption; });
+  if (rule != options_.answers.end()) {
+    if (Accepts(buttons, rule->answer)) answer = rule->answer;
+    options_.answers.erase(rule);
+  }
+  PrintBox(err_, caption, text);
+  err_ << "  -> " << AnswerName(answer) << "\n" << std::flush;
+  return answer;
+}
+
+void HeadlessToolkit::ShowTraceWindow(bool shown) {
+  if (options_.mode == HeadlessMode::kConsole && shown && !trace_shown_) {
+    for (const std::string& line : trace_lines_) out_ << "trace: " << line << "\n";
+    out_ << std::flush;
+  }
+  trace_shown_ = shown;
+}
+
+void HeadlessToolkit::AppendTraceLine(const std::string& line) {
+  trace_lines_.push_back(line);
+  if (options_.mode == HeadlessMode::kNone) {
+    err_ << "trace: " << line << "\n" << std::flush;
+  } else if (trace_shown_) {
+    out_ << "trace: " << line << "\n" << std::flush;
+  }
+}
+
+void HeadlessToolkit::PostUserAction(std::function<void()> action) {
+  user_actions_.push_back(std::move(action));
+}
+
+void HeadlessToolkit::AddEventSource(EventSource& source) {
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
+    sources_.push_back(&source);
+  }
+}
+
+void HeadlessToolkit::RemoveEventSource(EventSource& source) {
+  std::erase(sources_, &source);
+}
+
+void HeadlessToolkit::DeliverMessage(WindowHandle window, std::uint32_t message,
+                                     std::uintptr_t wparam, std::intptr_t lparam) {
+  for (Form* form : std::vector<Form*>(loaded_)) {
+    if (Handle(*form) == window && form->Message) form->Message(window, message, wparam, lparam);
+  }
+}
+
+void HeadlessToolkit::RunUserActions() {
+  std::deque<std::function<void()>> actions;
+  actions.swap(user_actions_);
+  for (auto& action : actions) action();
+}
+
+void HeadlessToolkit::RunDueTimers() {
+  const std::int64_t now = clock_.TickMs();
+  std::vector<Timer*> due;
+  for (Form* form : loaded_) {
+    for (Timer* timer : form->timers) {
+      if (!timer->enabled || timer->interval_ms <= 0) {
+        timer_due_.erase(timer);
+        continue;
+      }
+      auto [entry, fresh] = timer_due_.try_emplace(timer, now + timer->interval_ms);
+      if (!fresh && now >= entry->second) {
+        entry->second = now + timer->interval_ms;
+        due.push_back(timer);
+      }
+    }
+  }
+  // A tick may run events itself; its next time is set before it runs.
+  for (Timer* timer : due) {
+    if (timer->enabled && timer->Tick) timer->Tick();
+  }
+}
+
+int HeadlessToolkit::MsUntilNextTimer() {
+  const std::int64_t now = clock_.TickMs();
+  std::int64_t soonest = -1;
+  for (Form* form : loaded_) {
+    for (Timer* timer : form->timers) {
+      if (!timer->enabled || timer->interval_ms <= 0) continue;
+      auto found = timer_due_.find(timer);
+      const std::int64_t due = found == timer_due_.end() ? now : found->second;
+      const std::int64_t wait = std::max<std::int64_t>(0, due - now);
+      if (soonest < 0 || wait < soonest) soonest = wait;
+    }
+  }
+  return static_cast<int>(soonest);
+}
+
+void HeadlessToolkit::DoEvents() {
+  if (options_.mode == HeadlessMode::kConsole) ReadConsoleInput();
+  RunUserActions();
+  RunDueTimers();
+  for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
+}
+
+Form* HeadlessToolkit::ClosableVisibleForm() const {
+  for (Form* form : loaded_) {
+    if (form->visible && form->Close) return form;
+  }
+  return nullptr;
+}
+
+bool HeadlessToolkit::PersonIsAbsent() const {
+  return options_.mode == HeadlessMode::kNone || input_closed_;
+}
+
+void HeadlessToolkit::WaitEvents(int timeout_ms) {
+  if (user_actions_.empty() && PersonIsAbsent() && options_.close_main_form_when_idle) {
+    if (Form* form = ClosableVisibleForm()) {
+      CloseForm(*form);
+      return;
+    }
+  }
+
+  WaitList waits;
+  for (EventSource* source : sources_) source->CollectWaits(waits);
+  std::vector<pollfd> fds;
+  for (int fd : waits.readable) fds.push_back({fd, POLLIN, 0});
+  for (int fd : waits.writable) fds.push_back({fd, POLLOUT, 0});
+  if (options_.mode == HeadlessMode::kConsole && !input_closed_) {
+    fds.push_back({options_.input_fd, POLLIN, 0});
+  }
+
+  int sleep_ms = std::max(0, timeout_ms);
+  const int timer_ms = MsUntilNextTimer();
+  if (timer_ms >= 0) sleep_ms = std::min(sleep_ms, timer_ms);
+  if (!user_actions_.empty()) sleep_ms = 0;
+
+  if (poll(fds.data(), fds.size(), sleep_ms) < 0 && errno != EINTR) {
+    err_ << "olma-setup: waiting for events failed\n";
+  }
+  DoEvents();
+}
+
+// Console mode -------------------------------------------------------------------------
+
+std::string HeadlessToolkit::ReadConsoleLine() {
+  while (true) {
+    const auto end = input_buffer_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = input_buffer_.substr(0, end);
+      input_buffer_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (input_closed_) {
+      std::string rest;
+      rest.swap(input_buffer_);
+      return rest;
+    }
+    char chunk[256];
+    const ssize_t got = read(options_.input_fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      input_closed_ = true;
+      continue;
+    }
+    input_buffer_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+void HeadlessToolkit::ReadConsoleInput() {
+  while (!input_closed_) {
+    pollfd fd{options_.input_fd, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) break;
+    char chunk[256];
+    const ssize_t got = read(options_.input_fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      input_closed_ = true;
+      break;
+    }
+    input_buffer_.append(chunk, static_cast<std::size_t>(got));
+  }
+  for (auto end = input_buffer_.find('\n'); end != std::string::npos;
+       end = input_buffer_.find('\n')) {
+    std::string command = input_buffer_.substr(0, end);
+    input_buffer_.erase(0, end + 1);
+    if (!command.empty() && command.back() == '\r') command.pop_back();
+    PostUserAction([this, command] { HandleConsoleCommand(command); });
+  }
+}
+
+// The person's choices on the visible form are numbered in control order: each item of a
+// combo box, each enabled button and check box; 0 closes the form.
+void HeadlessToolkit::HandleConsoleCommand(const std::string& command) {
+  Form* form = ClosableVisibleForm();
+  if (!form) return;
+  if (command == "0") {
+    CloseForm(*form);
+    return;
+  }
+  int choice = 0;
+  for (Control* control : form->controls) {
+    if (!control->visible || !control->enabled) continue;
+    if (auto* combo = dynamic_cast<ComboBox*>(control)) {
+      for (std::size_t item = 0; item < combo->items.size(); ++item) {
+        if (command == std::to_string(++choice)) {
+          combo->SetListIndex(static_cast<int>(item));
+          PrintForm(*form);
+          return;
+        }
+      }
+    } else if (auto* button = dynamic_cast<CommandButton*>(control)) {
+      if (command == std::to_string(++choice)) {
+        if (button->Click) button->Click();
+        return;
+      }
+    } else if (auto* check = dynamic_cast<CheckBox*>(control)) {
+      if (command == std::to_string(++choice)) {
+        check->Toggle();
+        PrintForm(*form);
+        return;
+      }
+    }
+  }
+  out_ << "Please choose one of the numbers shown.\n" << std::flush;
+}
+
+void HeadlessToolkit::PrintForm(const Form& form) {
+  if (!form.Close) {
+    for (Control* control : form.controls) {
+      if (dynamic_cast<Label*>(control) && !control->caption.empty()) {
+        out_ << "[" << control->caption << "]\n";
+      }
+    }
+    out_ << std::flush;
+    return;
+  }
+  out_ << "\n== " << form.caption << " ==\n";
+  int choice = 0;
+  for (Control* control : form.controls) {
+    if (!control->visible) continue;
+    const bool usable = control->enabled;
+    if (auto* combo = dynamic_cast<ComboBox*>(control)) {
+      for (std::size_t item = 0; item < combo->items.size(); ++item) {
+        const bool selected = static_cast<int>(item) == combo->list_index;
+        out_ << "  (" << (usable ? std::to_string(++choice) : "-") << ") " << combo->items[item]
+             << (selected ? "  <" : "") << "\n";
+      }
+    } else if (auto* button = dynamic_cast<CommandButton*>(control)) {
+      out_ << "  (" << (usable ? std::to_string(++choice) : "-") << ") " << button->caption << "\n";
+    } else if (auto* check = dynamic_cast<CheckBox*>(control)) {
+      out_ << "  (" << (usable ? std::to_string(++choice) : "-") << ") ["
+           << (check->value == 1 ? "x" : " ") << "] " << check->caption << "\n";
+    } else if (!control->caption.empty()) {
+      std::string caption = control->caption;
+      while (!caption.empty() && caption.back() == '\n') caption.pop_back();
+      out_ << "  " << caption << "\n";
+    }
+  }
+  out_ << "  (0) close\n> " << std::flush;
+}
+
+}  // namespace olma

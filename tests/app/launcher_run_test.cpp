@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fakes/run_program.h"
+#include "fakes/temp_folder.h"
+
+namespace olma {
+namespace {
+
+using testing::RunIn;
+using testing::TempFolder;
+
+const std::string kLauncher = OLMA_SETUP_BINARY;
+
+TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
+  TempFolder medium;
+  TempFolder machine;
+  medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
+  const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
+                                            "' --log '" + medium.path() + "/trace.log'");
+  EXPECT_EQ(run.status, 5) << run.err;
+  for (const std::string line :
+       {"trace: AktPath=" + medium.path() + "/Install.ini",
+        std::string("trace: install ini gefunden"), std::string("trace: Check_OS_Version = 0")}) {
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
+  }
+  std::ostringstream log;
+  log << std::ifstream(medium / "trace.log").rdbuf();
+  EXPECT_NE(log.str().find("install ini gefunden\n"), std::string::npos) << log.str();
+}
+
+TEST(LauncherRun, WrongCommandLineExits64WithOneLine) {
+  TempFolder folder;
+  const auto run = RunIn(folder.path(), kLauncher + " --ui sideways");
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+TEST(LauncherRun, HelpAndVersion) {
+  TempFolder folder;
+  const auto help = RunIn(folder.path(), kLauncher + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--unattended"), std::string::npos);
+  const auto version = RunIn(folder.path(), kLauncher + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "olma-setup revision 4435, built 03.01.2020\n");
+}
+
+}  // namespace
+}  // namespace olma
