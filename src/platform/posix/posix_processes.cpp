@@ -12,6 +12,7 @@ constexpr char kShell[] = "/bin/sh";
 
 PosixProcesses::~PosixProcesses() {
   while (!children_.empty()) Close(children_.begin()->first);
+  ReapLetGo();
 }
 
 ProcessHandle PosixProcesses::Start(const std::string& command_line) {
