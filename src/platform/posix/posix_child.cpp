@@ -26,10 +26,10 @@ pid_t TryReap(pid_t pid, int& status) {
   return got;
 }
 
+// Without WUNTRACED waitpid reports only ends: an exit or a killing signal.
 std::uint32_t ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return kSignalCodeBase + static_cast<std::uint32_t>(WTERMSIG(status));
-  return 1;
+  return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
 // The spawn settings every program starts with: no descriptors of the launcher (sockets,
