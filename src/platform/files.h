@@ -39,6 +39,11 @@ class Files {
   virtual bool CreateFolder(const std::string& path) = 0;
   // The process's current directory, without a trailing separator.
   virtual std::string CurrentDirectory() = 0;
+  // A fresh folder for the files of one run that only this user can enter, without a
+  // trailing separator; nullopt when none can be made.
+  virtual std::optional<std::string> MakeWorkFolder() = 0;
+  // False when the folder is not empty or cannot be removed.
+  virtual bool RemoveFolderIfEmpty(const std::string& path) = 0;
 };
 
 }  // namespace olma

@@ -11,6 +11,9 @@ class PosixFiles : public Files {
   std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::string CurrentDirectory() override;
+  // Made under $TMPDIR, else /tmp.
+  std::optional<std::string> MakeWorkFolder() override;
+  bool RemoveFolderIfEmpty(const std::string& path) override;
 };
 
 }  // namespace olma

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/event_source.h"
+
+namespace olma {
+
+// 0 names no process: the start failed.
+using ProcessHandle = std::intptr_t;
+
+// The exit code a process reads while it runs.
+inline constexpr std::uint32_t kStillActive = 259;
+
+// Starting the programs of the hand-off and watching them end.
+class Processes {
+ public:
+  virtual ~Processes() = default;
+
+  // Starts a whole command line (program path and arguments, or a batch file) as a new
+  // process; 0 when it could not be started.
+  virtual ProcessHandle Start(const std::string& command_line) = 0;
+
+  // kStillActive while the process runs, then its exit code; nullopt for a handle that
+  // names no process.
+  virtual std::optional<std::uint32_t> ExitCode(ProcessHandle process) = 0;
+
+  // Whether the process has ended. A program may itself end with kStillActive, so this,
+  // not the exit code, tells that it is over. True for a handle that names no process.
+  virtual bool HasEnded(ProcessHandle process) = 0;
+
+  // Wakes the toolkit's wait when the process ends; valid until the handle is closed,
+  // nullptr for a handle that names no process.
+  virtual EventSource* EndEvent(ProcessHandle process) = 0;
+
+  // Lets go of the process without ending it. Closing a handle twice is harmless.
+  virtual void Close(ProcessHandle process) = 0;
+};
+
+}  // namespace olma

@@ -1,0 +1,46 @@
+#include "platform/posix/split_command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace olma {
+namespace {
+
+TEST(SplitCommandLine, FollowsTheWindowsRules) {
+  struct Case {
+    std::string_view line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"prog", {"prog"}},
+      {"  prog \t a   b  ", {"prog", "a", "b"}},
+      {R"(D:\OLMA\install.exe /l=German)", {R"(D:\OLMA\install.exe)", "/l=German"}},
+      // The program path: quotes group blanks, backslashes are plain.
+      {R"("C:\Program Files\x.exe" /s)", {R"(C:\Program Files\x.exe)", "/s"}},
+      {R"(my" "prog x)", {"my prog", "x"}},
+      {R"("C:\dir\" x)", {R"(C:\dir\)", "x"}},
+      {R"(p\"q r" s)", {R"(p\q r)", "s"}},
+      {R"("" x)", {"", "x"}},
+      // Arguments: blanks inside quotes, empty arguments.
+      {R"(p "a b" c)", {"p", "a b", "c"}},
+      {R"(p "" "")", {"p", "", ""}},
+      {R"(p a"b c"d)", {"p", "ab cd"}},
+      {R"(p "unterminated  x)", {"p", "unterminated  x"}},
+      {"p \"tab\tinside\"\tnext", {"p", "tab\tinside", "next"}},
+      // Backslashes: literal unless before a quote.
+      {R"(p a\\b c\)", {"p", R"(a\\b)", R"(c\)"}},
+      {R"(p a\"b)", {"p", R"(a"b)"}},
+      {R"(p a\\"b c")", {"p", R"(a\b c)"}},
+      {R"(p a\\\"b)", {"p", R"(a\"b)"}},
+      {R"(p \\\\")", {"p", R"(\\)"}},
+      {R"(p "C:\dir\\")", {"p", R"(C:\dir\)"}},
+      // "" inside quotes is a literal quote and the quotes go on.
+      {R"(p "a""b c")", {"p", R"(a"b c)"}},
+      {R"(p """")", {"p", R"(")"}},
+      {R"(p "a\"b")", {"p", R"(a"b)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+}
+
+}  // namespace
+}  // namespace olma
