@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace olma {
 
@@ -22,6 +23,14 @@ class Registry {
   // store cannot be written.
   virtual bool WriteText(std::string_view key, std::string_view name, std::string_view value) = 0;
   virtual bool WriteNumber(std::string_view key, std::string_view name, std::uint32_t value) = 0;
+
+  // The names of the key's direct subkeys, in store order; empty when the key is missing.
+  // A subkey's value is read with ReadText(key + "\\" + subkey, name).
+  virtual std::vector<std::string> ListSubkeys(std::string_view key) = 0;
+
+  // Delete the key with all its subkeys and values. False when the key is missing or the
+  // store cannot be written.
+  virtual bool DeleteKey(std::string_view key) = 0;
 };
 
 }  // namespace olma
