@@ -21,7 +21,7 @@ TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
   const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
                                             "' --log '" + medium.path() + "/trace.log'");
   EXPECT_EQ(run.status, 5) << run.err;
-  for (const std::string line :
+  for (const std::string& line :
        {"trace: AktPath=" + medium.path() + "/Install.ini",
         std::string("trace: install ini gefunden"), std::string("trace: Check_OS_Version = 0")}) {
     EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/settings.h"
+#include "core/text.h"
 #include "fakes/test_launcher.h"
 
 namespace olma {

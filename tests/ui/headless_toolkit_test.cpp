@@ -92,9 +92,9 @@ TEST(ConsoleToolkit, PersonChoosesLanguageTicksTraceAndCloses) {
   // Menu: 1 Deutsch, 2 English, 3 start, 4 trace box; 0 closes.
   const std::string keys = "2\n4\n0\n";
   ASSERT_EQ(write(pipe_fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  close(pipe_fds[1]);
   EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);
   close(pipe_fds[0]);
-  close(pipe_fds[1]);
   EXPECT_EQ(t.launcher.settings.language, "EN");
   EXPECT_TRUE(t.toolkit.TraceWindowShown());
   EXPECT_NE(t.out.str().find("(2) English  <"), std::string::npos) << t.out.str();

@@ -198,7 +198,8 @@ int HeadlessToolkit::MsUntilNextTimer() {
 }
 
 void HeadlessToolkit::DoEvents() {
-  if (options_.mode == HeadlessMode::kConsole) ReadConsoleInput();
+  // What the person types waits in the terminal until a form asks for it.
+  if (options_.mode == HeadlessMode::kConsole && ClosableVisibleForm()) ReadConsoleInput();
   RunUserActions();
   RunDueTimers();
   for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
@@ -228,7 +229,7 @@ void HeadlessToolkit::WaitEvents(int timeout_ms) {
   std::vector<pollfd> fds;
   for (int fd : waits.readable) fds.push_back({fd, POLLIN, 0});
   for (int fd : waits.writable) fds.push_back({fd, POLLOUT, 0});
-  if (options_.mode == HeadlessMode::kConsole && !input_closed_) {
+  if (options_.mode == HeadlessMode::kConsole && !input_closed_ && ClosableVisibleForm()) {
     fds.push_back({options_.input_fd, POLLIN, 0});
   }
 
