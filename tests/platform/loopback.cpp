@@ -1,0 +1,132 @@
+#include "platform/loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace olma::testing {
+namespace {
+
+std::uint16_t BoundPort(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+Fd BoundOnLoopback(int type, std::uint16_t& port) {
+  Fd fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  port = BoundPort(fd.get());
+  return fd;
+}
+
+}  // namespace
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Fd::~Fd() {
+  reset();
+}
+
+int Fd::release() {
+  return std::exchange(fd_, -1);
+}
+
+void Fd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::uint32_t Loopback() {
+  return htonl(INADDR_LOOPBACK);
+}
+
+SocketAddress LoopbackAddress(std::uint16_t port) {
+  return SocketAddress{AddressFamily::kInet, HostToNetwork16(port), Loopback()};
+}
+
+Fd ListenOnLoopback(std::uint16_t& port) {
+  Fd fd = BoundOnLoopback(SOCK_STREAM, port);
+  EXPECT_EQ(::listen(fd.get(), 4), 0);
+  return fd;
+}
+
+Fd AcceptWithin(const Fd& listener) {
+  pollfd entry{listener.get(), POLLIN, 0};
+  if (::poll(&entry, 1, 2000) != 1) return Fd();
+  return Fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+}
+
+Fd UdpOnLoopback(std::uint16_t& port) {
+  return BoundOnLoopback(SOCK_DGRAM, port);
+}
+
+std::uint16_t ClosedLoopbackPort() {
+  std::uint16_t port = 0;
+  BoundOnLoopback(SOCK_STREAM, port);
+  return port;
+}
+
+void SendAll(const Fd& fd, const std::string& data) {
+  ASSERT_EQ(::send(fd.get(), data.data(), data.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(data.size()));
+}
+
+void SendDatagram(const Fd& fd, std::uint16_t port, const std::string& data) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::sendto(fd.get(), data.data(), data.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            static_cast<ssize_t>(data.size()));
+}
+
+void CloseWithReset(Fd& fd) {
+  const linger abort{1, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  fd.reset();
+}
+
+bool PumpUntil(PosixSockets& sockets, const std::function<bool()>& done,
+               std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    WaitList waits;
+    sockets.CollectWaits(waits);
+    std::vector<pollfd> polled;
+    for (int fd : waits.readable) polled.push_back({fd, POLLIN, 0});
+    for (int fd : waits.writable) polled.push_back({fd, POLLOUT, 0});
+    ::poll(polled.data(), polled.size(), static_cast<int>(left));
+    sockets.Dispatch();
+  }
+  return true;
+}
+
+void PumpFor(PosixSockets& sockets, std::chrono::milliseconds span) {
+  PumpUntil(
+      sockets, [] { return false; }, span);
+}
+
+}  // namespace olma::testing
