@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "fakes/memory_registry.h"
 #include "platform/posix/registry_store.h"
@@ -15,6 +16,10 @@ struct Backend {
   std::string name;
   std::function<std::unique_ptr<Registry>(const std::string& folder)> make;
 };
+
+void PrintTo(const Backend& backend, std::ostream* out) {
+  *out << backend.name;
+}
 
 class RegistryContractTest : public ::testing::TestWithParam<Backend> {
  protected:
