@@ -26,7 +26,7 @@ RegValue Number(std::string name, std::uint32_t number) {
 
 const std::string kHeader = "Windows Registry Editor Version 5.00\n";
 
-TEST(SetRegValue, NewStoreIsWrittenAsRegeditWritesIt) {
+TEST(SetRegValue, NewStoreIsWrittenInTheUsualLayout) {
   RegDocument document = NewRegDocument();
   SetRegValue(document, "SOFTWARE\\Morvelia\\OLMA\\System", Text("Sprache", "GE"));
   SetRegValue(document, "SOFTWARE\\Morvelia\\OLMA\\System", Number("Timeout_DSP_Audiom", 560));

@@ -33,8 +33,8 @@ std::optional<FileLock> FileLock::Take(const std::string& path, std::chrono::mil
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      error = path + " is held by another process for more than " + std::to_string(wait.count()) +
-              " ms";
+      error =
+          path + " is held by another writer for more than " + std::to_string(wait.count()) + " ms";
       return std::nullopt;
     }
     std::this_thread::sleep_for(

@@ -142,7 +142,7 @@ void SetRegValue(RegDocument& document, std::string_view key, const RegValue& va
   section.path = StoredSpelling(document, key);
   section.header_line = RegSectionHeaderLine(section.hive, section.path);
   section.entries = {ValueEntry(value), BlankEntry()};
-  // Sections are kept apart by a blank line, as regedit writes them.
+  // Sections are kept apart by a blank line, the usual layout of these files.
   if (!IsBlankLine(LastLine(document))) {
     if (document.sections.empty()) {
       document.preamble.emplace_back();

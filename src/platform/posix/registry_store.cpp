@@ -59,7 +59,8 @@ std::optional<RegistryStore::Loaded> RegistryStore::Load() {
     Report("Registry store " + path_ + " cannot be read: " + file.error);
     return std::nullopt;
   }
-  if (file.missing) return Loaded{NewRegDocument(), {}, false};
+  // An empty file (made with touch, say) holds nothing to lose: it is an empty store.
+  if (file.missing || file.content.empty()) return Loaded{NewRegDocument(), {}, !file.missing};
   auto parsed = ParseRegFile(file.content);
   if (const auto* error = std::get_if<RegParseError>(&parsed)) {
     Report("Registry store " + path_ + " line " + std::to_string(error->line) + ": " +
@@ -103,8 +104,7 @@ bool RegistryStore::Change(const std::function<bool(RegDocument&)>& change) {
   if (!change(loaded->document)) return false;
 
   const std::string content = SerialiseRegFile(loaded->document);
-  if ((!loaded->exists || content != loaded->content) &&
-      !ReplaceWholeFile(path_, content, error)) {
+  if ((!loaded->exists || content != loaded->content) && !ReplaceWholeFile(path_, content, error)) {
     Report("Registry store " + path_ + " cannot be written: " + error);
     return false;
   }
