@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/exit_status.h"
+#include "core/package_header.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -31,12 +32,11 @@ struct UiState {
   std::array<std::string, kTextCount> texts;  // the texts of the chosen language
 };
 
-// What the package file's validation and unpacking leave for the progress display.
+// What the last validation of Data.dat found, and how far unpacking has read it.
 struct PackageState {
   std::int64_t file_length = 0;
+  PackageHeader header;
   std::int64_t read_position = 0;
-  std::string product_text;
-  std::string version_text;
 };
 
 struct SearchState {
