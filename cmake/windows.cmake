@@ -3,6 +3,8 @@ enable_language(RC)
 
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 add_link_options(-static -static-libgcc -static-libstdc++)
+# The shipped programs carry no debugging symbols.
+add_link_options($<$<NOT:$<CONFIG:Debug>>:-s>)
 
 add_library(olma_windows_libraries INTERFACE)
 target_link_libraries(olma_windows_libraries INTERFACE

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/files.h"
+
+namespace olma {
+
+// Files through the Windows API, paths in the system's ANSI code page.
+class Win32Files : public Files {
+ public:
+  bool FileExists(const std::string& path) override;
+  std::unique_ptr<FileReader> OpenRead(const std::string& path) override;
+  std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override;
+  // Windows starts any program file: nothing to change, true when the file is there.
+  bool MakeExecutable(const std::string& path) override;
+  std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  std::string CurrentDirectory() override;
+  // Made in the user's temporary folder (GetTempPath).
+  std::optional<std::string> MakeWorkFolder() override;
+  bool RemoveFolderIfEmpty(const std::string& path) override;
+};
+
+}  // namespace olma

@@ -1,0 +1,23 @@
+#include "platform/win32/win32_shell.h"
+
+#include <windows.h>
+// The shell's headers need the basic types first.
+#include <shlobj.h>
+
+namespace olma {
+
+std::optional<std::string> Win32Shell::CommonAppDataFolder() {
+  LPITEMIDLIST list = nullptr;
+  if (SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_APPDATA, &list) != S_OK || !list) {
+    return std::nullopt;
+  }
+  char path[MAX_PATH + 1] = {};
+  const bool found = SHGetPathFromIDListA(list, path) != FALSE;
+  CoTaskMemFree(list);
+  if (!found || path[0] == '\0') return std::nullopt;
+  std::string folder(path);
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+}  // namespace olma
