@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/win32/win32_text.h"
+
 namespace olma {
 namespace {
 
@@ -76,19 +78,19 @@ bool IsFolderAttribute(DWORD attributes) {
 }  // namespace
 
 bool Win32Files::FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !IsFolderAttribute(attributes);
 }
 
 std::unique_ptr<FileReader> Win32Files::OpenRead(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32FileReader>(file);
 }
 
 std::unique_ptr<FileWriter> Win32Files::OpenWrite(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32FileWriter>(file);
@@ -119,26 +121,27 @@ std::optional<std::vector<std::string>> Win32Files::ReadTextLines(const std::str
 }
 
 bool Win32Files::CreateFolder(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
 
 std::string Win32Files::CurrentDirectory() {
-  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return {};
-  std::string folder(needed, '\0');
-  const DWORD length = GetCurrentDirectoryA(needed, folder.data());
+  std::wstring wide(needed, L'\0');
+  const DWORD length = GetCurrentDirectoryW(needed, wide.data());
   if (length == 0 || length >= needed) return {};
-  folder.resize(length);
+  wide.resize(length);
+  std::string folder = Utf8(wide);
   // A drive's root keeps its separator ("C:\"); other folders have none.
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
 }
 
 std::optional<std::string> Win32Files::MakeWorkFolder() {
-  char temp[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof temp, temp);
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return std::nullopt;
-  std::string parent(temp, length);
+  std::string parent = Utf8(std::wstring_view(temp, length));
   if (parent.back() != '\\') parent += '\\';
 
   // The temporary folder is the user's own; a fresh, unguessable name keeps another program
@@ -148,14 +151,14 @@ std::optional<std::string> Win32Files::MakeWorkFolder() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = parent + "olma-setup.";
     for (int i = 0; i < 8; ++i) path += kDigits[random() % 36];
-    if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
   }
   return std::nullopt;
 }
 
 bool Win32Files::RemoveFolderIfEmpty(const std::string& path) {
-  return RemoveDirectoryA(path.c_str()) != 0;
+  return RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 
 }  // namespace olma

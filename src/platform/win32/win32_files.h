@@ -4,7 +4,7 @@
 
 namespace olma {
 
-// Files through the Windows API, paths in the system's ANSI code page.
+// Files through the Windows API; paths are UTF-8.
 class Win32Files : public Files {
  public:
   bool FileExists(const std::string& path) override;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/win32/win32_text.h"
+
 namespace olma {
 namespace {
 
@@ -34,12 +36,12 @@ bool IsBatchFile(std::string_view program) {
 }
 
 std::string CommandInterpreter() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = GetEnvironmentVariableA("ComSpec", path, sizeof path);
-  if (length > 0 && length <= MAX_PATH) return std::string(path, length);
-  const UINT system_length = GetSystemDirectoryA(path, sizeof path);
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD length = GetEnvironmentVariableW(L"ComSpec", path, MAX_PATH + 1);
+  if (length > 0 && length <= MAX_PATH) return Utf8(std::wstring_view(path, length));
+  const UINT system_length = GetSystemDirectoryW(path, MAX_PATH + 1);
   if (system_length == 0 || system_length > MAX_PATH) return "cmd.exe";
-  return std::string(path, system_length) + "\\cmd.exe";
+  return Utf8(std::wstring_view(path, system_length)) + "\\cmd.exe";
 }
 
 }  // namespace
@@ -65,14 +67,14 @@ Win32Processes::~Win32Processes() = default;
 
 ProcessHandle Win32Processes::Start(const std::string& command_line) {
   if (ProgramWord(command_line).empty()) return 0;
-  const std::string line = ProcessCommandLine(command_line, CommandInterpreter());
-  std::vector<char> writable(line.begin(), line.end());
-  writable.push_back('\0');
+  const std::wstring line = Wide(ProcessCommandLine(command_line, CommandInterpreter()));
+  std::vector<wchar_t> writable(line.begin(), line.end());
+  writable.push_back(L'\0');
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &started)) {
     return 0;
   }

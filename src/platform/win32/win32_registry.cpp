@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/win32_text.h"
+
 namespace olma {
 namespace {
 
@@ -25,21 +27,21 @@ class Key {
 };
 
 bool Open(std::string_view path, REGSAM access, Key& key) {
-  const std::string text(path);
-  return RegOpenKeyExA(HKEY_LOCAL_MACHINE, text.c_str(), 0, access, key.Out()) == ERROR_SUCCESS;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), 0, access, key.Out()) ==
+         ERROR_SUCCESS;
 }
 
 // The subkey names of an open key; empty when it cannot be listed.
 std::vector<std::string> SubkeysOf(HKEY key) {
   std::vector<std::string> names;
   // A key name is at most 255 characters.
-  char name[256];
+  wchar_t name[256];
   for (DWORD index = 0;; ++index) {
-    DWORD length = sizeof name;
+    DWORD length = 256;
     const LONG result =
-        RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (result != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
+    names.push_back(Utf8(std::wstring_view(name, length)));
   }
   return names;
 }
@@ -51,7 +53,7 @@ bool DeleteTree(const std::string& path, REGSAM view) {
     if (!Open(path, KEY_READ | view, key)) return false;
     for (const std::string& subkey : SubkeysOf(key.get())) DeleteTree(path + "\\" + subkey, view);
   }
-  return RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), view, 0) == ERROR_SUCCESS;
+  return RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), view, 0) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -67,17 +69,17 @@ Win32Registry::~Win32Registry() = default;
 std::optional<std::string> Win32Registry::ReadText(std::string_view key, std::string_view name) {
   Key open;
   if (!Open(key, KEY_QUERY_VALUE | view_, open)) return std::nullopt;
-  const std::string value_name(name);
+  const std::wstring value_name = Wide(name);
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExA(open.get(), value_name.c_str(), nullptr, &type, nullptr, &size) !=
+  if (RegQueryValueExW(open.get(), value_name.c_str(), nullptr, &type, nullptr, &size) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }
   if (type == REG_DWORD) {
     DWORD number = 0;
     size = sizeof number;
-    if (RegQueryValueExA(open.get(), value_name.c_str(), nullptr, &type,
+    if (RegQueryValueExW(open.get(), value_name.c_str(), nullptr, &type,
                          reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS ||
         type != REG_DWORD) {
       return std::nullopt;
@@ -86,38 +88,37 @@ std::optional<std::string> Win32Registry::ReadText(std::string_view key, std::st
   }
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
   // The value may grow between the two calls: read again with the new size.
-  std::string text;
+  std::wstring text;
   LONG result = ERROR_MORE_DATA;
   while (result == ERROR_MORE_DATA) {
-    text.assign(size + 1, '\0');
-    size = static_cast<DWORD>(text.size());
-    result = RegQueryValueExA(open.get(), value_name.c_str(), nullptr, &type,
+    text.assign(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    result = RegQueryValueExW(open.get(), value_name.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(text.data()), &size);
   }
   if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
   // A stored text need not end in NUL, and may hold one early: it ends at the first.
-  text.resize(std::min<std::size_t>(size, text.size()));
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  return text;
+  text.resize(std::min<std::size_t>(size / sizeof(wchar_t), text.size()));
+  text.resize(std::min(text.find(L'\0'), text.size()));
+  return Utf8(text);
 }
 
 bool Win32Registry::WriteValue(std::string_view key, std::string_view name, unsigned long type,
                                const void* data, unsigned long size) {
-  const std::string path(key);
-  const std::string value_name(name);
   Key open;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE | view_, nullptr, open.Out(), nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  return RegSetValueExA(open.get(), value_name.c_str(), 0, type, static_cast<const BYTE*>(data),
+  return RegSetValueExW(open.get(), Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data),
                         size) == ERROR_SUCCESS;
 }
 
 bool Win32Registry::WriteText(std::string_view key, std::string_view name, std::string_view value) {
   // Stored with its terminating NUL; a NUL inside would cut it short.
-  const std::string text(value.substr(0, value.find('\0')));
-  return WriteValue(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+  const std::wstring text = Wide(value.substr(0, value.find('\0')));
+  return WriteValue(key, name, REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 bool Win32Registry::WriteNumber(std::string_view key, std::string_view name, std::uint32_t value) {

@@ -4,6 +4,8 @@
 // The shell's headers need the basic types first.
 #include <shlobj.h>
 
+#include "platform/win32/win32_text.h"
+
 namespace olma {
 
 std::optional<std::string> Win32Shell::CommonAppDataFolder() {
@@ -11,11 +13,11 @@ std::optional<std::string> Win32Shell::CommonAppDataFolder() {
   if (SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_APPDATA, &list) != S_OK || !list) {
     return std::nullopt;
   }
-  char path[MAX_PATH + 1] = {};
-  const bool found = SHGetPathFromIDListA(list, path) != FALSE;
+  wchar_t path[MAX_PATH + 1] = {};
+  const bool found = SHGetPathFromIDListW(list, path) != FALSE;
   CoTaskMemFree(list);
-  if (!found || path[0] == '\0') return std::nullopt;
-  std::string folder(path);
+  if (!found || path[0] == L'\0') return std::nullopt;
+  std::string folder = Utf8(path);
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
 }

@@ -1,0 +1,85 @@
+#include "app/run_launcher.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/win32/parent_console.h"
+#include "core/launcher.h"
+#include "core/main_loop.h"
+#include "platform/headless/headless_toolkit.h"
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_toolkit.h"
+#include "ui/scripted_start.h"
+
+namespace olma {
+namespace {
+
+int Fail(const std::string& reason) {
+  std::cerr << "olma-setup: " << reason << "\n";
+  return kExitWrongCommandLine;
+}
+
+// On Windows the person's place is the desktop: auto means the windows.
+bool WantsWindows(UiChoice choice) {
+  return choice == UiChoice::kAuto || choice == UiChoice::kGui;
+}
+
+std::unique_ptr<Toolkit> MakeToolkit(const CommandLine& line, Clock& clock) {
+  if (WantsWindows(line.ui)) return std::make_unique<Win32Toolkit>();
+  HeadlessOptions options;
+  options.mode = line.ui == UiChoice::kConsole ? HeadlessMode::kConsole : HeadlessMode::kNone;
+  options.answers = line.answers;
+  options.close_main_form_when_idle = !line.unattended;
+  options.input_fd = 0;
+  return std::make_unique<HeadlessToolkit>(options, clock, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int RunLauncher(int argc, char** argv) {
+  const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const CommandLine* line = std::get_if<CommandLine>(&parsed);
+  // A windowed program has nowhere to write unless it borrows its starter's console.
+  if (!line || line->help || line->version || !WantsWindows(line->ui)) UseParentConsole();
+  if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+    return Fail(error->reason + " (olma-setup --help shows the options)");
+  }
+  if (line->help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (line->version) {
+    std::cout << VersionText();
+    return 0;
+  }
+  // The real registry and system are used: a machine folder has nothing to stand for.
+  std::ofstream log;
+  if (line->log) {
+    log.open(*line->log, std::ios::app);
+    if (!log) return Fail("cannot open log file " + *line->log);
+  }
+
+  Win32Clock clock;
+  Win32Files files;
+  Win32Shell shell;
+  Win32Registry registry;
+  const std::unique_ptr<Toolkit> toolkit = MakeToolkit(*line, clock);
+
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit});
+  if (log.is_open()) {
+    launcher.trace.SetLog([&log](const std::string& trace_line) {
+      log << trace_line << '\n' << std::flush;
+    });
+  }
+  ArrangeScriptedStart(launcher, line->language, line->unattended);
+  return MainProgram(launcher);
+}
+
+}  // namespace olma
