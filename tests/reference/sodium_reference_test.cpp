@@ -78,9 +78,15 @@ TEST_F(SodiumReference, AeadWithAssociatedData) {
         expected.data(), expected_tag.data(), &tag_size, plain.data(), plain.size(),
         associated.data(), associated.size(), nullptr, nonce.data(), key.data());
 
-    auto data = plain;
-    ASSERT_EQ(AeadSeal(key, nonce, associated, data), expected_tag) << "round " << round;
-    ASSERT_EQ(data, expected) << "round " << round;
+    for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+      SCOPED_TRACE(ChaCha20VariantName(variant));
+      auto data = plain;
+      ASSERT_EQ(AeadSeal(key, nonce, associated, data, variant), expected_tag) << "round " << round;
+      ASSERT_EQ(data, expected) << "round " << round;
+      ASSERT_TRUE(AeadOpen(key, nonce, associated, data, expected_tag, variant))
+          << "round " << round;
+      ASSERT_EQ(data, plain) << "round " << round;
+    }
   }
 }
 
@@ -94,9 +100,12 @@ TEST_F(SodiumReference, ChaCha20Keystream) {
     std::vector<std::uint8_t> expected(plain.size());
     crypto_stream_chacha20_ietf_xor_ic(expected.data(), plain.data(), plain.size(), nonce.data(),
                                        counter, key.data());
-    auto data = plain;
-    ChaCha20Xor(key, nonce, counter, data);
-    ASSERT_EQ(data, expected) << plain.size() << " bytes from block " << counter;
+    for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+      auto data = plain;
+      ChaCha20Xor(key, nonce, counter, data, variant);
+      ASSERT_EQ(data, expected) << ChaCha20VariantName(variant) << ", " << plain.size()
+                                << " bytes from block " << counter;
+    }
   }
 }
 
