@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/chacha20_poly1305.h"
@@ -64,6 +66,33 @@ void BM_EncipherChunks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
 }
 BENCHMARK(BM_EncipherChunks)->Arg(64);
+
+// One chunk's worth opened in each build of the keystream code the processor runs; the
+// portable one is what a processor without AVX2 gets.
+void BM_AeadOpenChunk(benchmark::State& state) {
+  const auto variant = static_cast<ChaCha20Variant>(state.range(0));
+  const auto supported = SupportedChaCha20Variants();
+  if (std::find(supported.begin(), supported.end(), variant) == supported.end()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  state.SetLabel(std::string(ChaCha20VariantName(variant)));
+  const CipherKey key = PackagingKey();
+  const auto plain = RandomBytes(kChunkPlainSize);
+  auto sealed = plain;
+  const CipherTag tag = AeadSeal(key, CipherNonce{}, {}, sealed);
+  auto data = sealed;
+  for (auto _ : state) {
+    std::copy(sealed.begin(), sealed.end(), data.begin());
+    if (!AeadOpen(key, CipherNonce{}, {}, data, tag, variant)) state.SkipWithError("rejected");
+    benchmark::DoNotOptimize(data.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kChunkSize));
+}
+BENCHMARK(BM_AeadOpenChunk)
+    ->Arg(static_cast<int>(ChaCha20Variant::kPortable))
+    ->Arg(static_cast<int>(ChaCha20Variant::kAvx2))
+    ->Arg(static_cast<int>(ChaCha20Variant::kAvx512));
 
 // The two halves of the work on their own.
 void BM_ChaCha20(benchmark::State& state) {

@@ -18,8 +18,10 @@ constexpr std::size_t kBatchBytes = kLanes * kBlockBytes;
 constexpr int kDoubleRounds = 10;
 
 using State = std::array<std::uint32_t, 16>;
-using U32x8 = std::uint32_t __attribute__((vector_size(32)));
-using U8x32 = std::uint8_t __attribute__((vector_size(32)));
+// Aligned to 16 only, so that no function needs its stack aligned beyond what every x86 calling
+// convention gives.
+using U32x8 = std::uint32_t __attribute__((vector_size(32), aligned(16)));
+using U8x32 = std::uint8_t __attribute__((vector_size(32), aligned(16)));
 
 State InitialState(const CipherKey& key, const CipherNonce& nonce, std::uint32_t counter) {
   State state;
@@ -193,8 +195,9 @@ void XorStreamPortable(const State& state, std::span<std::uint8_t> data, Poly130
 // The same code built again for wider instruction sets of newer x86 processors: with AVX2 the
 // vectors fill one register, AVX-512 adds a rotate instruction, and BMI2 (which comes with
 // both) a multiplication that suits the MAC.
-#if defined(__x86_64__) || defined(__i386__)
-constexpr bool kX86 = true;
+// Not with GCC on Windows, which cannot keep the stack slots of AVX registers aligned there.
+#if (defined(__x86_64__) || defined(__i386__)) && !(defined(_WIN32) && !defined(__clang__))
+#define OLMA_CHACHA20_X86_VARIANTS 1
 
 __attribute__((target("avx2,bmi2"))) void XorStreamAvx2(const State& state,
                                                         std::span<std::uint8_t> data,
@@ -220,23 +223,22 @@ bool Supported(ChaCha20Variant variant) {
   return false;
 }
 #else
-constexpr bool kX86 = false;
 
 bool Supported(ChaCha20Variant variant) {
   return variant == ChaCha20Variant::kPortable;
 }
 #endif
 
-void XorStream(ChaCha20Variant variant, const State& state, std::span<std::uint8_t> data,
-               Poly1305Mac* mac) {
-  if constexpr (kX86) {
-    if (variant == ChaCha20Variant::kAvx512 && Supported(variant)) {
-      return XorStreamAvx512(state, data, mac);
-    }
-    if (variant == ChaCha20Variant::kAvx2 && Supported(variant)) {
-      return XorStreamAvx2(state, data, mac);
-    }
+void XorStream([[maybe_unused]] ChaCha20Variant variant, const State& state,
+               std::span<std::uint8_t> data, Poly1305Mac* mac) {
+#ifdef OLMA_CHACHA20_X86_VARIANTS
+  if (variant == ChaCha20Variant::kAvx512 && Supported(variant)) {
+    return XorStreamAvx512(state, data, mac);
   }
+  if (variant == ChaCha20Variant::kAvx2 && Supported(variant)) {
+    return XorStreamAvx2(state, data, mac);
+  }
+#endif
   XorStreamPortable(state, data, mac);
 }
 

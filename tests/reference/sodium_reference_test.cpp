@@ -92,7 +92,7 @@ TEST_F(SodiumReference, AeadWithAssociatedData) {
 
 TEST_F(SodiumReference, ChaCha20Keystream) {
   for (int round = 0; round < 500; ++round) {
-    const auto plain = Random(Below(5000));
+    const auto plain = Random(1 + Below(5000));  // libsodium takes no empty output here
     const CipherKey key = RandomArray<32>();
     const CipherNonce nonce = RandomArray<12>();
     const auto counter = static_cast<std::uint32_t>(Below(1000));
