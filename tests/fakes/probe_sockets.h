@@ -6,13 +6,14 @@
 
 namespace olma::testing {
 
-// Passes every call on to the real sockets, counts the sockets made, and lets a test make
+// Passes every call on to the real sockets, notes the sockets made, and lets a test make
 // WSAStartup fail or fix what WSAGetLastError reports.
 class ProbeSockets : public Sockets {
  public:
   explicit ProbeSockets(Sockets& real) : real_(real) {}
 
   int sockets_made = 0;
+  SocketHandle last_made = kInvalidSocket;
   std::optional<int> startup_failure;
   std::optional<int> last_error;
 
@@ -34,7 +35,8 @@ class ProbeSockets : public Sockets {
   }
   SocketHandle socket(AddressFamily family, SocketType type, SocketProtocol protocol) override {
     ++sockets_made;
-    return real_.socket(family, type, protocol);
+    last_made = real_.socket(family, type, protocol);
+    return last_made;
   }
   int bind(SocketHandle socket, const SocketAddress& address) override {
     return real_.bind(socket, address);
