@@ -1,7 +1,7 @@
 #include "net/request_transfer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
 
 #include "core/launcher.h"
 #include "core/text.h"
