@@ -50,11 +50,12 @@ struct ValueOption {
   std::string_view expected;
 };
 
-template <typename T>
-Setter NumberInto(T TcpOptions::*field, std::uint64_t low, std::uint64_t high) {
-  return [field, low, high](SimOptions& options, std::string_view text) {
+// A number into a field of one side's options (options.*side).*field.
+template <typename Side, typename T>
+Setter NumberInto(Side SimOptions::*side, T Side::*field, std::uint64_t low, std::uint64_t high) {
+  return [side, field, low, high](SimOptions& options, std::string_view text) {
     const auto value = ParseNumber(text, low, high);
-    if (value) options.tcp.*field = static_cast<T>(*value);
+    if (value) options.*side.*field = static_cast<T>(*value);
     return value.has_value();
   };
 }
@@ -67,9 +68,11 @@ const std::map<std::string_view, ValueOption>& ValueOptions() {
           return !text.empty();
         },
         "an IPv4 address"}},
-      {"--port", {NumberInto(&TcpOptions::port, 0, 65535), "a port from 0 to 65535"}},
+      {"--port",
+       {NumberInto(&SimOptions::tcp, &TcpOptions::port, 0, 65535), "a port from 0 to 65535"}},
       {"--status",
-       {NumberInto(&TcpOptions::status_word, 0, std::numeric_limits<std::uint32_t>::max()),
+       {NumberInto(&SimOptions::tcp, &TcpOptions::status_word, 0,
+                   std::numeric_limits<std::uint32_t>::max()),
         "a 32-bit number"}},
       {"--fault",
        {[](SimOptions& o, std::string_view text) {
@@ -78,10 +81,13 @@ const std::map<std::string_view, ValueOption>& ValueOptions() {
           return found != kFaults.end();
         },
         "none, silent, late, short, code, long, close, reset or flip"}},
-      {"--delay", {NumberInto(&TcpOptions::delay_ms, 0, 600000), "milliseconds up to 600000"}},
-      {"--answer-code", {NumberInto(&TcpOptions::answer_code, 0, 65535), "a 16-bit number"}},
+      {"--delay",
+       {NumberInto(&SimOptions::tcp, &TcpOptions::delay_ms, 0, 600000),
+        "milliseconds up to 600000"}},
+      {"--answer-code",
+       {NumberInto(&SimOptions::tcp, &TcpOptions::answer_code, 0, 65535), "a 16-bit number"}},
       {"--long-size",
-       {NumberInto(&TcpOptions::long_size, kAnswerSize + 1, kLargestLongAnswer),
+       {NumberInto(&SimOptions::tcp, &TcpOptions::long_size, kAnswerSize + 1, kLargestLongAnswer),
         "a byte count from 135 to 1048576"}},
       {"--exit-after",
        {[](SimOptions& o, std::string_view text) {
