@@ -13,6 +13,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
   olma::HeadlessToolkit toolkit({}, clock, quiet, quiet);
   olma::RegistryStore registry((package.parent_path() / "bench-HKLM.reg").string(),
                                [](const std::string&) {});
-  olma::Launcher launcher(olma::Platform{registry, files, clock, shell, toolkit});
+  olma::PosixSockets sockets;
+  olma::Launcher launcher(olma::Platform{registry, files, clock, shell, toolkit, sockets});
   launcher.settings.akt_path = package.parent_path().string() + "/";
   launcher.settings.descriptor_file_name = package.filename().string();
   olma::ValidateDescriptor(launcher);
