@@ -10,7 +10,7 @@ case "$group" in
       cmake make g++ pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       clang clang-format libclang-rt-14-dev
-      libsodium-dev
+      libsodium-dev openssl
       iproute2 procps
     )
     ;;
