@@ -15,6 +15,7 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_sockets.h"
 #include "platform/win32/win32_toolkit.h"
 #include "ui/scripted_start.h"
 
@@ -71,8 +72,10 @@ int RunLauncher(int argc, char** argv) {
   Win32Shell shell;
   Win32Registry registry;
   const std::unique_ptr<Toolkit> toolkit = MakeToolkit(*line, clock);
+  // Notifications go to the forms' own windows, which the toolkit gives them.
+  Win32Sockets sockets;
 
-  Launcher launcher(Platform{registry, files, clock, shell, *toolkit});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets});
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;
