@@ -130,47 +130,55 @@ void Win32Toolkit::ApplyFonts(FormWindow& form_window) {
 void Win32Toolkit::Layout(FormWindow& form_window) {
   const Form& form = *form_window.form;
   const UINT dpi = form_window.dpi;
+  form_window.laid_width_twips = form.width_twips;
+  form_window.laid_height_twips = form.height_twips;
   const int stacked_width = Scaled(kStackedClientWidth, dpi);
   int top = Scaled(kMargin, dpi);
-  for (ControlWindow& control_window : form_window.controls) {
-    const Control& control = *control_window.control;
-    int left = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+  const int margin = Scaled(kMargin, dpi);
+  const int row_width = stacked_width - 2 * margin;
+  auto& controls = form_window.controls;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Control& control = *controls[i].control;
     if (HasPlacement(control)) {
-      left = FromTwips(control.left_twips, dpi);
-      y = FromTwips(control.top_twips, dpi);
-      width = FromTwips(control.width_twips, dpi);
-      height = FromTwips(control.height_twips, dpi);
-    } else {
-      left = Scaled(kMargin, dpi);
-      y = top;
-      width = stacked_width - 2 * Scaled(kMargin, dpi);
-      height = Scaled(StackedHeight(control), dpi);
-      top += height + Scaled(kGap, dpi);
+      MoveWindow(controls[i].window, FromTwips(control.left_twips, dpi),
+                 FromTwips(control.top_twips, dpi), FromTwips(control.width_twips, dpi),
+                 FromTwips(control.height_twips, dpi), TRUE);
+      continue;
     }
     // A drop-down list's window height is that of its open list.
-    const int window_height = dynamic_cast<const ComboBox*>(&control)
-                                  ? height + Scaled(kComboBoxListHeight, dpi)
-                                  : height;
-    MoveWindow(control_window.window, left, y, width, window_height, TRUE);
+    const int list_height = Scaled(kComboBoxListHeight, dpi);
+    const int combo_height = Scaled(kComboBoxHeight, dpi);
+    const bool labels_next_box = dynamic_cast<const Label*>(&control) && i + 1 < controls.size() &&
+                                 dynamic_cast<const ComboBox*>(controls[i + 1].control) &&
+                                 !HasPlacement(*controls[i + 1].control);
+    if (labels_next_box) {
+      // The label stands on the box's left, as its caption.
+      const int label_width = row_width / 3;
+      MoveWindow(controls[i].window, margin, top + Scaled(4, dpi), label_width - margin,
+                 combo_height - Scaled(4, dpi), TRUE);
+      MoveWindow(controls[i + 1].window, margin + label_width, top, row_width - label_width,
+                 combo_height + list_height, TRUE);
+      top += combo_height + Scaled(kGap, dpi);
+      ++i;
+      continue;
+    }
+    const int height = Scaled(StackedHeight(control), dpi);
+    const int window_height =
+        dynamic_cast<const ComboBox*>(&control) ? height + list_height : height;
+    MoveWindow(controls[i].window, margin, top, row_width, window_height, TRUE);
+    top += height + Scaled(kGap, dpi);
   }
 
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form_window.window, GWL_STYLE));
   const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(form_window.window, GWL_EXSTYLE));
-  int outer_width = 0;
-  int outer_height = 0;
-  if (form.width_twips > 0 && form.height_twips > 0) {
-    // The form's own size includes its frame, as the launcher's design gives it.
-    outer_width = FromTwips(form.width_twips, dpi);
-    outer_height = FromTwips(form.height_twips, dpi);
-  } else {
-    RECT frame{0, 0, stacked_width, top - Scaled(kGap, dpi) + Scaled(kMargin, dpi)};
-    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-    outer_width = frame.right - frame.left;
-    outer_height = frame.bottom - frame.top;
-  }
+  // The form's own size, where the design gives it, includes its frame; the stacked size is
+  // that of the client area.
+  RECT frame{0, 0, stacked_width, top - Scaled(kGap, dpi) + Scaled(kMargin, dpi)};
+  AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  const int outer_width =
+      form.width_twips > 0 ? FromTwips(form.width_twips, dpi) : frame.right - frame.left;
+  const int outer_height =
+      form.height_twips > 0 ? FromTwips(form.height_twips, dpi) : frame.bottom - frame.top;
   SetWindowPos(form_window.window, nullptr, 0, 0, outer_width, outer_height,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -361,6 +361,10 @@ void Win32Toolkit::Sync(FormWindow& form_window) {
     form_window.caption = form.caption;
     SetText(form_window.window, form.caption);
   }
+  if (form_window.laid_width_twips != form.width_twips ||
+      form_window.laid_height_twips != form.height_twips) {
+    Layout(form_window);
+  }
   for (ControlWindow& shown : form_window.controls) {
     const Control& control = *shown.control;
     if (auto* combo = dynamic_cast<const ComboBox*>(&control)) {

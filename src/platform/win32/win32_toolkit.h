@@ -80,6 +80,9 @@ class Win32Toolkit : public Toolkit {
     std::string caption;
     bool placed = false;  // centred on the screen once
     UINT dpi = 96;
+    // The form's size as last laid out: the launcher may change it while the form lives.
+    int laid_width_twips = 0;
+    int laid_height_twips = 0;
     std::vector<ControlWindow> controls;
     std::vector<TimerWindow> timers;
     std::vector<HFONT> fonts;
