@@ -1,6 +1,6 @@
 #include "app/win32/parent_console.h"
 
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 
 #include <cstdio>
 

@@ -1,7 +1,5 @@
 #include "app/run_launcher.h"
 
-#include <windows.h>
-
 #include <fstream>
 #include <iostream>
 #include <memory>

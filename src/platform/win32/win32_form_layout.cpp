@@ -1,7 +1,7 @@
 // The windows of a form's controls, their fonts and their places. Where the launcher fixes
 // a size in twips it is kept; the other controls are stacked from the top in their order.
 
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 // The common controls need the basic types first.
 #include <commctrl.h>
 

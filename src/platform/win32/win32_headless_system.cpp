@@ -1,5 +1,5 @@
 #include <io.h>
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_shell.h"
 
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 // The shell's headers need the basic types first.
 #include <shlobj.h>
 

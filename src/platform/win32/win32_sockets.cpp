@@ -2,7 +2,7 @@
 
 #include <winsock2.h>
 // After winsock2.h, so that windows.h does not bring in the old sockets header.
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "platform/win32/win32_toolkit.h"
 
-#include <windows.h>
+#include "platform/win32/win32_api.h"
 // The common controls need the basic types first.
 #include <commctrl.h>
 
