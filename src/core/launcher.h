@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/toolkit.h"
@@ -24,6 +25,7 @@ struct Platform {
   Clock& clock;
   Shell& shell;
   Toolkit& toolkit;
+  Processes& processes;
 };
 
 inline constexpr int kTextCount = 101;

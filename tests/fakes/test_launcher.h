@@ -10,28 +10,32 @@
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 
 namespace olma::testing {
 
-// Real files in a folder of the test's own that serves as the start folder.
+// Real files in a folder of the test's own that serves as the start folder and, as on a
+// medium, the program folder.
 class FolderFiles : public PosixFiles {
  public:
-  explicit FolderFiles(std::string current) : current_(std::move(current)) {}
-  std::string CurrentDirectory() override { return current_; }
+  explicit FolderFiles(const std::string& folder) : current(folder), program_folder(folder) {}
+  std::string CurrentDirectory() override { return current; }
+  std::string ProgramFolder() override { return program_folder; }
 
- private:
-  std::string current_;
+  std::string current;
+  std::string program_folder;
 };
 
-// A launcher on the in-memory registry, the manual clock, the headless toolkit answering
-// by rules, a start folder and a machine folder of its own.
+// A launcher on the in-memory registry, the manual clock (or the one given), the headless
+// toolkit answering by rules, real processes, a start folder and a machine folder of its
+// own.
 struct TestLauncher {
-  explicit TestLauncher(HeadlessOptions options = {})
+  explicit TestLauncher(HeadlessOptions options = {}, Clock* tick = nullptr)
       : files(medium.path()),
         shell(machine.path()),
-        toolkit(options, clock, out, err),
-        launcher(Platform{registry, files, clock, shell, toolkit}) {}
+        toolkit(options, tick ? *tick : clock, out, err),
+        launcher(Platform{registry, files, tick ? *tick : clock, shell, toolkit, processes}) {}
 
   const std::vector<std::string>& trace() const { return launcher.trace.lines(); }
   bool Traced(const std::string& line) const {
@@ -47,6 +51,7 @@ struct TestLauncher {
   FolderFiles files;
   ManualClock clock;
   PosixShell shell;
+  PosixProcesses processes;
   std::ostringstream out;
   std::ostringstream err;
   HeadlessToolkit toolkit;
