@@ -11,6 +11,8 @@ struct Launcher;
 struct PackageRecord {
   std::string program;        // file name, relative to the program folder
   std::string language_flag;  // "1": the program takes the language option
+
+  bool operator==(const PackageRecord&) const = default;
 };
 
 // The records of the package list's lines: items separated by commas or line ends, blanks

@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/launcher.h"
 #include "fakes/manual_clock.h"
@@ -16,24 +17,37 @@
 namespace olma::testing {
 
 // Real files in a folder of the test's own that serves as the start folder and, as on a
-// medium, the program folder.
+// medium, the program folder. Writes and removals are noted in order.
 class FolderFiles : public PosixFiles {
  public:
   explicit FolderFiles(const std::string& folder) : current(folder), program_folder(folder) {}
   std::string CurrentDirectory() override { return current; }
   std::string ProgramFolder() override { return program_folder; }
+  bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) override {
+    std::string noted = "write " + path + ":";
+    for (const auto& line : lines) noted += " " + line;
+    operations.push_back(noted);
+    return PosixFiles::WriteTextLines(path, lines);
+  }
+  bool RemoveFile(const std::string& path) override {
+    operations.push_back("remove " + path);
+    return PosixFiles::RemoveFile(path);
+  }
 
   std::string current;
   std::string program_folder;
+  std::vector<std::string> operations;
 };
 
 // A launcher on the in-memory registry, the manual clock (or the one given), the headless
 // toolkit answering by rules, real processes, a start folder and a machine folder of its
-// own.
+// own. Documents open with the machine folder's script "open-document", when a test writes
+// one.
 struct TestLauncher {
   explicit TestLauncher(HeadlessOptions options = {}, Clock* tick = nullptr)
       : files(medium.path()),
         shell(machine.path()),
+        processes(machine / "open-document"),
         toolkit(options, tick ? *tick : clock, out, err),
         launcher(Platform{registry, files, tick ? *tick : clock, shell, toolkit, processes}) {}
 
