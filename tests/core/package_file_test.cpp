@@ -118,6 +118,16 @@ TEST_F(Unpacking, ADamagedPackageLeavesAnEmptyTargetThatIsNotExecutable) {
   EXPECT_TRUE(t.Traced("install.dat is damaged at byte 1109, " + target + " left empty"));
 }
 
+TEST_F(Unpacking, SwappedChunksAreDamage) {
+  const std::string program = std::string(996, 'a') + std::string(996, 'b') + "end";
+  std::string swapped = PackageBytes(program);
+  std::swap_ranges(swapped.begin() + 85, swapped.begin() + 85 + 1024, swapped.begin() + 85 + 1024);
+  Package(swapped);
+  Unpack(target);
+  EXPECT_EQ(Slurp(target), "");
+  EXPECT_TRUE(t.Traced("install.dat is damaged at byte 85, " + target + " left empty"));
+}
+
 TEST_F(Unpacking, APackageChangedSinceItsValidationIsRefused) {
   Package(PackageBytes("program"));
   t.medium.Write("Data.dat", PackageBytes("program") + "x");
