@@ -29,6 +29,10 @@ class FolderFiles : public PosixFiles {
     operations.push_back(noted);
     return PosixFiles::WriteTextLines(path, lines);
   }
+  std::optional<std::string> MakeWorkFolder() override {
+    if (no_work_folder) return std::nullopt;
+    return PosixFiles::MakeWorkFolder();
+  }
   bool RemoveFile(const std::string& path) override {
     operations.push_back("remove " + path);
     return PosixFiles::RemoveFile(path);
@@ -37,6 +41,7 @@ class FolderFiles : public PosixFiles {
   std::string current;
   std::string program_folder;
   std::vector<std::string> operations;
+  bool no_work_folder = false;  // as when the temporary folder cannot be written
 };
 
 // A launcher on the in-memory registry, the manual clock (or the one given), the headless

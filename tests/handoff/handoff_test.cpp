@@ -176,5 +176,22 @@ TEST(Handoff, SetupProgramThatCannotStartIsReportedAndTheRestStillRuns) {
   EXPECT_EQ(t.machine.Read("opened.log"), medium.folder + "/Please_Read.pdf\n");
 }
 
+TEST(Handoff, WithoutAWorkFolderNothingIsWrittenOrStarted) {
+  Medium medium("medium");
+  TestLauncher& t = medium.t;
+  t.files.no_work_folder = true;
+  medium.PressStart(1, "EN");
+
+  EXPECT_NE(t.err.str().find("[message box] Setup\n  Could not start: install.exe\n"),
+            std::string::npos)
+      << t.err.str();
+  EXPECT_EQ(t.launcher.exit_status, kExitSetupNotStarted);
+  EXPECT_TRUE(QuitRequested(t.launcher));
+  EXPECT_EQ(t.registry.ReadText(kProductKey, "Sprache"), std::nullopt);
+  EXPECT_TRUE(t.files.operations.empty());
+  EXPECT_TRUE(medium.SetupStart().empty());
+  EXPECT_FALSE(t.toolkit.busy());
+}
+
 }  // namespace
 }  // namespace olma
