@@ -14,13 +14,13 @@ constexpr std::int64_t kHideDelayMs = 2000;
 constexpr int kWaitSliceMs = 1000;
 constexpr char kFailureCaption[] = "Setup";
 
-// Reads whether the process has ended before its exit code, so that an end between the two
-// reads is never taken for a still running program.
 struct ProcessState {
   bool ended = true;
   std::uint32_t exit_code = 0;
 };
 
+// Whether the process has ended is read before its exit code, so that an end between the two
+// reads is never taken for a program still running.
 ProcessState ReadState(Processes& processes, ProcessHandle process) {
   ProcessState state;
   state.ended = processes.HasEnded(process);
@@ -28,8 +28,8 @@ ProcessState ReadState(Processes& processes, ProcessHandle process) {
   return state;
 }
 
-// Events go on being handled the moment they arrive; in between, the wait sleeps until the
-// mark instead of spinning.
+// Input, timers and messages are handled the moment they arrive; in between, the wait sleeps
+// instead of spinning, so the delay costs no processor time.
 void ProcessEventsUntil(Launcher& launcher, std::int64_t mark) {
   Clock& clock = launcher.platform.clock;
   for (std::int64_t now = clock.TickMs(); now <= mark; now = clock.TickMs()) {
