@@ -14,6 +14,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
   olma::HeadlessToolkit toolkit({}, clock, quiet, quiet);
   olma::RegistryStore registry((package.parent_path() / "bench-HKLM.reg").string(),
                                [](const std::string&) {});
-  olma::Launcher launcher(olma::Platform{registry, files, clock, shell, toolkit, processes});
+  olma::PosixSockets sockets;
+  olma::Launcher launcher(
+      olma::Platform{registry, files, clock, shell, toolkit, sockets, processes});
   launcher.settings.akt_path = package.parent_path().string() + "/";
   launcher.settings.descriptor_file_name = package.filename().string();
   olma::ValidateDescriptor(launcher);

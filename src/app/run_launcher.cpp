@@ -16,6 +16,7 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
 #include "ui/scripted_start.h"
 
@@ -82,12 +83,15 @@ int RunLauncher(int argc, char** argv) {
   options.close_main_form_when_idle = !line.unattended;
   options.input_fd = STDIN_FILENO;
   HeadlessToolkit toolkit(options, clock, std::cout, std::cerr);
+  // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
+  PosixSockets sockets;
+  sockets.AttachToolkit(&toolkit);
 
   Launcher* running = nullptr;
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, processes});
+  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes});
   running = &launcher;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {

@@ -8,11 +8,14 @@
 #include "core/launcher.h"
 #include "fakes/manual_clock.h"
 #include "fakes/memory_registry.h"
+#include "fakes/probe_sockets.h"
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
 
 namespace olma::testing {
 
@@ -44,17 +47,25 @@ class FolderFiles : public PosixFiles {
   bool no_work_folder = false;  // as when the temporary folder cannot be written
 };
 
-// A launcher on the in-memory registry, the manual clock (or the one given), the headless
-// toolkit answering by rules, real processes, a start folder and a machine folder of its
-// own. Documents open with the machine folder's script "open-document", when a test writes
-// one.
+// Whose tick the launcher and its toolkit see: the test's manual one, or the system's, for
+// waits on real sockets and programs.
+enum class Ticks { kManual, kLive };
+
+// A launcher on the in-memory registry, the manual clock, the headless toolkit answering
+// by rules, real sockets behind a probe, real processes, a start folder and a machine folder
+// of its own. Documents open with the machine folder's script "open-document", when a test
+// writes one.
 struct TestLauncher {
-  explicit TestLauncher(HeadlessOptions options = {}, Clock* tick = nullptr)
-      : files(medium.path()),
+  explicit TestLauncher(HeadlessOptions options = {}, Ticks ticks = Ticks::kManual)
+      : ticking(ticks == Ticks::kLive ? static_cast<Clock&>(live_clock) : clock),
+        files(medium.path()),
         shell(machine.path()),
         processes(machine / "open-document"),
-        toolkit(options, tick ? *tick : clock, out, err),
-        launcher(Platform{registry, files, tick ? *tick : clock, shell, toolkit, processes}) {}
+        toolkit(options, ticking, out, err),
+        sockets(real_sockets),
+        launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes}) {
+    real_sockets.AttachToolkit(&toolkit);
+  }
 
   const std::vector<std::string>& trace() const { return launcher.trace.lines(); }
   bool Traced(const std::string& line) const {
@@ -66,14 +77,18 @@ struct TestLauncher {
 
   TempFolder medium;
   TempFolder machine;
+  ManualClock clock;
+  PosixClock live_clock;
+  Clock& ticking;
   MemoryRegistry registry;
   FolderFiles files;
-  ManualClock clock;
   PosixShell shell;
   PosixProcesses processes;
   std::ostringstream out;
   std::ostringstream err;
   HeadlessToolkit toolkit;
+  PosixSockets real_sockets;  // after the toolkit: detaches itself before the toolkit goes
+  ProbeSockets sockets;
   Launcher launcher;
 };
 

@@ -9,13 +9,13 @@
 #include "fakes/package_bytes.h"
 #include "fakes/test_launcher.h"
 #include "handoff/older_installations.h"
-#include "platform/posix/posix_clock.h"
 
 namespace olma {
 namespace {
 
 using testing::PackageBytes;
 using testing::TestLauncher;
+using testing::Ticks;
 
 HeadlessOptions FormsStayOpen() {
   HeadlessOptions options;
@@ -38,7 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // older revision's uninstall entry.
 struct Medium {
   explicit Medium(const std::string& folder_name, bool with_package = true)
-      : t(FormsStayOpen(), &clock), folder(t.medium / folder_name) {
+      : t(FormsStayOpen(), Ticks::kLive), folder(t.medium / folder_name) {
     t.files.current = folder;
     t.files.program_folder = folder;
     if (with_package) {
@@ -70,7 +70,6 @@ struct Medium {
   // How the setup program was started: its path, then its arguments.
   std::vector<std::string> SetupStart() const { return Lines(t.machine.Read("setup.log")); }
 
-  PosixClock clock;
   TestLauncher t;
   std::string folder;
 };

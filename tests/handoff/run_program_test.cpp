@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "fakes/test_launcher.h"
-#include "platform/posix/posix_clock.h"
 
 namespace olma {
 namespace {
 
 using testing::TestLauncher;
+using testing::Ticks;
 
 HeadlessOptions FormsStayOpen() {
   HeadlessOptions options;
@@ -26,12 +26,12 @@ struct TickLog {
     bool program_done;
   };
 
-  TickLog(TestLauncher& t, Clock& clock, std::string done_marker) {
+  TickLog(TestLauncher& t, std::string done_marker) {
     timer.interval_ms = 50;
     timer.enabled = true;
-    timer.Tick = [this, &t, &clock, done_marker] {
-      ticks.push_back(
-          {clock.TickMs(), t.launcher.forms.frm1.visible, std::filesystem::exists(done_marker)});
+    timer.Tick = [this, &t, done_marker] {
+      ticks.push_back({t.ticking.TickMs(), t.launcher.forms.frm1.visible,
+                       std::filesystem::exists(done_marker)});
     };
     form.name = "watch";
     form.timers.push_back(&timer);
@@ -45,7 +45,7 @@ struct TickLog {
 
 class RunProgramTest : public ::testing::Test {
  protected:
-  RunProgramTest() : t(FormsStayOpen(), &clock) { t.toolkit.ShowForm(frm1()); }
+  RunProgramTest() : t(FormsStayOpen(), Ticks::kLive) { t.toolkit.ShowForm(frm1()); }
 
   MainForm& frm1() { return t.launcher.forms.frm1; }
   std::size_t BoxCount() const {
@@ -58,20 +58,19 @@ class RunProgramTest : public ::testing::Test {
     return count;
   }
 
-  PosixClock clock;
   TestLauncher t;
 };
 
 TEST_F(RunProgramTest, HidesTheFormTwoSecondsAfterTheStartAlsoWhenTheProgramEndedAtOnce) {
   const std::string program = t.medium.WriteProgram("quick", "exit 0");
-  TickLog log(t, clock, t.medium / "unused");
-  const std::int64_t start = clock.TickMs();
+  TickLog log(t, t.medium / "unused");
+  const std::int64_t start = t.ticking.TickMs();
 
   EXPECT_TRUE(RunProgram(t.launcher, program, 1, frm1()));
 
   EXPECT_FALSE(frm1().visible);
   EXPECT_TRUE(frm1().loaded);
-  EXPECT_GE(clock.TickMs() - start, 2000);
+  EXPECT_GE(t.ticking.TickMs() - start, 2000);
   // Events went on being handled during the delay, with the form still shown.
   ASSERT_GE(log.ticks.size(), 10u);
   for (const auto& tick : log.ticks) {
@@ -84,7 +83,7 @@ TEST_F(RunProgramTest, HidesTheFormTwoSecondsAfterTheStartAlsoWhenTheProgramEnde
 TEST_F(RunProgramTest, TimersRunWhileTheProgramRunsAndTheRunnerReturnsAfterItsEnd) {
   const std::string done = t.medium / "done";
   const std::string program = t.medium.WriteProgram("slow", "sleep 1; : > '" + done + "'");
-  TickLog log(t, clock, done);
+  TickLog log(t, done);
 
   EXPECT_TRUE(RunProgram(t.launcher, program, 0, frm1()));
 
@@ -135,7 +134,8 @@ class EndsWithStillActive : public Processes {
 
 TEST_F(RunProgramTest, ProgramEndingWithTheStillActiveCodeIsSeenToEnd) {
   EndsWithStillActive processes;
-  Launcher launcher(Platform{t.registry, t.files, clock, t.shell, t.toolkit, processes});
+  Launcher launcher(
+      Platform{t.registry, t.files, t.ticking, t.shell, t.toolkit, t.sockets, processes});
 
   EXPECT_TRUE(RunProgram(launcher, "setup.exe", 0, frm1()));
 
