@@ -11,6 +11,7 @@
 #include "platform/headless/headless_toolkit.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sockets.h"
@@ -72,8 +73,9 @@ int RunLauncher(int argc, char** argv) {
   const std::unique_ptr<Toolkit> toolkit = MakeToolkit(*line, clock);
   // Notifications go to the forms' own windows, which the toolkit gives them.
   Win32Sockets sockets;
+  Win32Processes processes;
 
-  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes});
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;

@@ -120,6 +120,30 @@ std::optional<std::vector<std::string>> Win32Files::ReadTextLines(const std::str
   return lines;
 }
 
+bool Win32Files::WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) content += line + "\r\n";
+  const std::string temporary = path + ".tmp";
+  {
+    auto writer = OpenWrite(temporary);
+    if (!writer) return false;
+    if (!writer->Write(content.data(), content.size()) || !writer->Close()) {
+      RemoveFile(temporary);
+      return false;
+    }
+  }
+  if (!MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    RemoveFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+bool Win32Files::RemoveFile(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
 bool Win32Files::CreateFolder(const std::string& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
@@ -135,6 +159,23 @@ std::string Win32Files::CurrentDirectory() {
   // A drive's root keeps its separator ("C:\"); other folders have none.
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
+}
+
+std::string Win32Files::ProgramFolder() {
+  std::wstring module(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (length == 0) return {};
+    if (length < module.size()) {
+      module.resize(length);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  const auto separator = module.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {};
+  return Utf8(std::wstring_view(module).substr(0, separator));
 }
 
 std::optional<std::string> Win32Files::MakeWorkFolder() {

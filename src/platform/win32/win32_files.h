@@ -13,8 +13,13 @@ class Win32Files : public Files {
   // Windows starts any program file: nothing to change, true when the file is there.
   bool MakeExecutable(const std::string& path) override;
   std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
+  // Lines end in CR LF; written whole beside the file and then moved over it.
+  bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) override;
+  bool RemoveFile(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::string CurrentDirectory() override;
+  // From the running program's module file name.
+  std::string ProgramFolder() override;
   // Made in the user's temporary folder (GetTempPath).
   std::optional<std::string> MakeWorkFolder() override;
   bool RemoveFolderIfEmpty(const std::string& path) override;
