@@ -74,8 +74,10 @@ class Win32HeadlessSystem : public HeadlessSystem {
         wait_ms = std::min(wait_ms, kPipeLookMs);
       }
     }
-    const DWORD result = MsgWaitForMultipleObjects(static_cast<DWORD>(handles.size()),
-                                                   handles.data(), FALSE, wait_ms, kWakeMask);
+    // Messages already in the queue also end the wait, not only those that arrive now.
+    const DWORD result =
+        MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), wait_ms,
+                                    kWakeMask, MWMO_INPUTAVAILABLE);
     return result != WAIT_FAILED;
   }
 
