@@ -44,13 +44,16 @@ std::string CommandInterpreter() {
   return Utf8(std::wstring_view(path, system_length)) + "\\cmd.exe";
 }
 
-}  // namespace
-
-std::string ProcessCommandLine(const std::string& command_line, const std::string& interpreter) {
+// The command line that CreateProcess is given: a batch file goes to the command
+// interpreter, any other line is left as it is.
+std::string ProcessCommandLine(const std::string& command_line) {
   if (!IsBatchFile(ProgramWord(command_line))) return command_line;
-  // With /s the interpreter drops exactly the outer quotes and runs the rest as written.
-  return "\"" + interpreter + "\" /d /s /c \"" + command_line + "\"";
+  // With /s the interpreter drops exactly the outer quotes and runs the rest as written;
+  // /d keeps the interpreter's own start-up commands out.
+  return "\"" + CommandInterpreter() + "\" /d /s /c \"" + command_line + "\"";
 }
+
+}  // namespace
 
 Win32Processes::Child::~Child() {
   CloseHandle(process_);
@@ -67,7 +70,7 @@ Win32Processes::~Win32Processes() = default;
 
 ProcessHandle Win32Processes::Start(const std::string& command_line) {
   if (ProgramWord(command_line).empty()) return 0;
-  const std::wstring line = Wide(ProcessCommandLine(command_line, CommandInterpreter()));
+  const std::wstring line = Wide(ProcessCommandLine(command_line));
   std::vector<wchar_t> writable(line.begin(), line.end());
   writable.push_back(L'\0');
 

@@ -47,9 +47,4 @@ class Win32Processes : public Processes {
   std::map<ProcessHandle, std::unique_ptr<Child>> children_;
 };
 
-// The command line that CreateProcess is given: a batch file goes to the command
-// interpreter (interpreter is its path) as "/d /s /c" and the whole line in quotes, any
-// other line is left as it is.
-std::string ProcessCommandLine(const std::string& command_line, const std::string& interpreter);
-
 }  // namespace olma
