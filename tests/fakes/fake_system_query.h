@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,9 +60,11 @@ class FakeSystemQuery : public SystemQuery {
     std::int64_t Number(std::string_view property) const override {
       const std::string text = Text(property);
       if (text.empty()) return 0;
-      std::size_t used = 0;
-      const long long value = std::stoll(text, &used);
-      if (used != text.size()) throw SystemQueryError(text + " is no number");
+      std::int64_t value = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (error != std::errc() || end != text.data() + text.size()) {
+        throw SystemQueryError(text + " is no number");
+      }
       return value;
     }
 

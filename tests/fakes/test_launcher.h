@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,9 +25,14 @@ class FolderFiles : public PosixFiles {
   std::string CurrentDirectory() override { return current_; }
   std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override {
     measured.push_back(path);
-    return free_bytes;
+    if (next_free_bytes.empty()) return free_bytes;
+    const auto bytes = next_free_bytes.front();
+    next_free_bytes.pop_front();
+    return bytes;
   }
 
+  // Measured one after the other, then free_bytes every time.
+  std::deque<std::optional<std::int64_t>> next_free_bytes;
   std::optional<std::int64_t> free_bytes = 100'000'000'000;
   std::vector<std::string> measured;
 

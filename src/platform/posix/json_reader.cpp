@@ -225,7 +225,10 @@ class JsonReader {
       if (AtEnd()) return Fail("a string is not closed");
       const char c = text_[position_++];
       if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return Fail("a control character in a string");
+      if (static_cast<unsigned char>(c) < 0x20) {
+        --position_;
+        return Fail("a control character in a string");
+      }
       if (c != '\\') {
         out += c;
         continue;
