@@ -5,11 +5,14 @@
 #include <string>
 
 #include "core/exit_status.h"
+#include "core/package_header.h"
 #include "core/settings.h"
+#include "net/net_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/sockets.h"
 #include "platform/toolkit.h"
 #include "ui/forms.h"
 #include "ui/trace.h"
@@ -23,6 +26,7 @@ struct Platform {
   Clock& clock;
   Shell& shell;
   Toolkit& toolkit;
+  Sockets& sockets;
 };
 
 inline constexpr int kTextCount = 101;
@@ -31,12 +35,11 @@ struct UiState {
   std::array<std::string, kTextCount> texts;  // the texts of the chosen language
 };
 
-// What the package file's validation and unpacking leave for the progress display.
+// What the last validation of Data.dat found, and how far unpacking has read it.
 struct PackageState {
   std::int64_t file_length = 0;
+  PackageHeader header;
   std::int64_t read_position = 0;
-  std::string product_text;
-  std::string version_text;
 };
 
 struct SearchState {
@@ -62,6 +65,7 @@ struct Launcher {
   UiState ui;
   PackageState package;
   SearchState search;
+  NetState net;
   CheckState checks;
   ExitStatus exit_status = kExitClosedWithoutStart;
 };

@@ -1,6 +1,7 @@
 #include "core/main_loop.h"
 
 #include "core/launcher.h"
+#include "core/package_file.h"
 #include "core/pass_steps.h"
 #include "core/run_flag.h"
 #include "core/text.h"
@@ -62,8 +63,8 @@ void MainProcedure(Launcher& launcher) {
   Close(launcher, kProduct);
   LoadTexts(launcher);
   toolkit.SetBusyCursor(false);
-  forms.frm1.caption = "Install " + TrimBlanks(launcher.package.product_text) + " Version " +
-                       TrimBlanks(launcher.package.version_text);
+  forms.frm1.caption = "Install " + TrimBlanks(launcher.package.header.product) + " Version " +
+                       TrimBlanks(launcher.package.header.version);
 
   if (launcher.settings.check_os_version != 0) {
     QuerySystemInfo(launcher);

@@ -7,9 +7,6 @@ namespace olma {
 struct Launcher;
 
 // The steps of a pass that stand in their own modules.
-void ValidateDescriptor(Launcher& launcher);
-bool DescriptorIsValid(const Launcher& launcher);
-void ShowDescriptorVerdict(Launcher& launcher);
 void CloseRunningProgram(Launcher& launcher, std::string_view file_name,
                          std::string_view trace_line, std::string_view window_class,
                          std::string_view window_title);

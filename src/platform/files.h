@@ -24,6 +24,15 @@ class FileReader {
   virtual std::size_t Read(void* buffer, std::size_t size) = 0;
 };
 
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  // False when not every byte could be written (a full disk, say).
+  virtual bool Write(const void* data, std::size_t size) = 0;
+  // Closes the file; false when its last bytes could not be written.
+  virtual bool Close() = 0;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -32,6 +41,10 @@ class Files {
   virtual bool FileExists(const std::string& path) = 0;
   // nullptr when the file cannot be opened.
   virtual std::unique_ptr<FileReader> OpenRead(const std::string& path) = 0;
+  // The file created or emptied; nullptr when that fails.
+  virtual std::unique_ptr<FileWriter> OpenWrite(const std::string& path) = 0;
+  // Lets the file be started as a program, where the system asks for that.
+  virtual bool MakeExecutable(const std::string& path) = 0;
   // The lines of a text file with LF or CRLF ends (the line end is not part of a line);
   // nullopt when the file cannot be read.
   virtual std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) = 0;

@@ -37,13 +37,25 @@ WaitForm::WaitForm() {
 
 ProgressForm::ProgressForm() {
   name = "frm5";
-  caption = "Setup";
-  Place(*this, lbl5, "lbl5", "Unpacking setup program:");
+  Place(*this, lbl5, "lbl5", "");
   Place(*this, lbl8, "lbl8", "");
-  Place(*this, lbl6, "lbl6", "0%");
+  Place(*this, lbl6, "lbl6", "");
   Place(*this, pro1, "pro1", "");
   tmr2.name = "tmr2";
   timers.push_back(&tmr2);
+  RestoreDesign();
+}
+
+void ProgressForm::RestoreDesign() {
+  caption = "Setup";
+  lbl5.caption = "Unpacking the setup program";
+  lbl8.caption.clear();
+  lbl6.caption = "0%";
+  pro1.min = 0;
+  pro1.max = 100;
+  pro1.value = 0;
+  tmr2.interval_ms = 0;
+  tmr2.enabled = false;
 }
 
 }  // namespace olma

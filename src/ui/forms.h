@@ -31,6 +31,8 @@ struct WaitForm : FormBase {
 // Shown while the setup program is produced and while the package list runs.
 struct ProgressForm : FormBase {
   ProgressForm();
+  // The captions and values it has when it is loaded anew.
+  void RestoreDesign();
   Label lbl5;  // heading
   Label lbl8;  // package being run
   Label lbl6;  // percentage

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fakes/package_bytes.h"
 #include "fakes/run_program.h"
 #include "fakes/temp_folder.h"
 
@@ -18,6 +19,7 @@ TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
   TempFolder medium;
   TempFolder machine;
   medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
+  medium.Write("Data.dat", testing::PackageBytes("program"));
   const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
                                             "' --log '" + medium.path() + "/trace.log'");
   EXPECT_EQ(run.status, 5) << run.err;
@@ -29,6 +31,15 @@ TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
   std::ostringstream log;
   log << std::ifstream(medium / "trace.log").rdbuf();
   EXPECT_NE(log.str().find("install ini gefunden\n"), std::string::npos) << log.str();
+}
+
+TEST(LauncherRun, MissingPackageEndsWithStatus2) {
+  TempFolder medium;
+  TempFolder machine;
+  const auto run =
+      RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() + "'");
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("[message box] Error\n  Wrong install.dat\n"), std::string::npos);
 }
 
 TEST(LauncherRun, WrongCommandLineExits64WithOneLine) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/main_loop.h"
+#include "fakes/package_bytes.h"
 #include "fakes/test_launcher.h"
 
 namespace olma {
@@ -89,6 +90,7 @@ TEST(ConsoleToolkit, PersonChoosesLanguageTicksTraceAndCloses) {
   options.mode = HeadlessMode::kConsole;
   options.input_fd = pipe_fds[0];
   TestLauncher t(options);
+  t.medium.Write("Data.dat", testing::PackageBytes("program"));
   // Menu: 1 Deutsch, 2 English, 3 start, 4 trace box; 0 closes.
   const std::string keys = "2\n4\n0\n";
   ASSERT_EQ(write(pipe_fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));

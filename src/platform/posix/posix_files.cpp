@@ -38,7 +38,49 @@ class PosixFileReader : public FileReader {
   int fd_;
 };
 
+class PosixFileWriter : public FileWriter {
+ public:
+  explicit PosixFileWriter(int fd) : fd_(fd) {}
+  ~PosixFileWriter() override { Close(); }
+  PosixFileWriter(const PosixFileWriter&) = delete;
+  PosixFileWriter& operator=(const PosixFileWriter&) = delete;
+
+  bool Write(const void* data, std::size_t size) override {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0 && fd_ >= 0) {
+      const ssize_t done = write(fd_, in, size);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      in += done;
+      size -= static_cast<std::size_t>(done);
+    }
+    return fd_ >= 0;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return true;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+std::unique_ptr<FileWriter> PosixFiles::OpenWrite(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFileWriter>(fd);
+}
+
+bool PosixFiles::MakeExecutable(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  return chmod(path.c_str(), info.st_mode | S_IXUSR | S_IXGRP | S_IXOTH) == 0;
+}
 
 bool PosixFiles::FileExists(const std::string& path) {
   struct stat info {};

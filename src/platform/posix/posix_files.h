@@ -8,6 +8,8 @@ class PosixFiles : public Files {
  public:
   bool FileExists(const std::string& path) override;
   std::unique_ptr<FileReader> OpenRead(const std::string& path) override;
+  std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override;
+  bool MakeExecutable(const std::string& path) override;
   std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::string CurrentDirectory() override;
