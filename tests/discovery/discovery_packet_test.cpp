@@ -32,6 +32,11 @@ struct AnswerCase {
   std::uint16_t port;
 };
 
+// Names the case in test listings.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class ParseHostAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ParseHostAnswerTest, ReadsTheRecord) {
