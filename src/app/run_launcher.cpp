@@ -14,6 +14,7 @@
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
@@ -75,6 +76,7 @@ int RunLauncher(int argc, char** argv) {
   PosixClock clock;
   PosixFiles files;
   PosixShell shell(machine);
+  PosixProcesses processes;
   HeadlessOptions options;
   options.mode = *mode;
   options.answers = line.answers;
@@ -89,7 +91,7 @@ int RunLauncher(int argc, char** argv) {
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets});
+  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes});
   running = &launcher;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
