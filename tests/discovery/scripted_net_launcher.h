@@ -9,6 +9,7 @@
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 
 namespace olma::testing {
@@ -35,7 +36,7 @@ struct ScriptedNetLauncher {
   ScriptedNetLauncher()
       : shell(machine.path()),
         toolkit(clock, out),
-        launcher(Platform{registry, files, clock, shell, toolkit, sockets}) {
+        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes}) {
     toolkit.LoadForm(launcher.forms.frm1);
     toolkit.LoadForm(launcher.forms.frm2);
   }
@@ -50,6 +51,7 @@ struct ScriptedNetLauncher {
   std::ostringstream out;
   WarpToolkit toolkit;
   ScriptedSockets sockets;
+  PosixProcesses processes;  // the search starts no program
   Launcher launcher;
 };
 

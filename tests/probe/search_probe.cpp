@@ -19,6 +19,7 @@
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
 
@@ -72,11 +73,12 @@ int Probe(int argc, char** argv) {
   PosixClock clock;
   testing::TempFolder machine;
   PosixShell shell(machine.path());
+  PosixProcesses processes;
   std::ostringstream quiet;
   HeadlessToolkit toolkit(HeadlessOptions{}, clock, quiet, quiet);
   PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
   sockets.AttachToolkit(&toolkit);
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets});
+  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes});
   toolkit.LoadForm(launcher.forms.frm1);
   toolkit.LoadForm(launcher.forms.frm2);
 
