@@ -12,11 +12,13 @@
 #include "core/launcher.h"
 #include "core/main_loop.h"
 #include "platform/headless/headless_toolkit.h"
+#include "platform/headless/headless_window_list.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
+#include "platform/posix/posix_system_query.h"
 #include "platform/posix/registry_store.h"
 #include "ui/scripted_start.h"
 
@@ -86,13 +88,17 @@ int RunLauncher(int argc, char** argv) {
   // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
   PosixSockets sockets;
   sockets.AttachToolkit(&toolkit);
+  HeadlessWindowList window_list(toolkit);
+  PosixSystemQuery system_query(machine);
 
   Launcher* running = nullptr;
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes});
+  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
+                             system_query, window_list});
   running = &launcher;
+  launcher.nobody_at_screen = *mode == HeadlessMode::kNone;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;

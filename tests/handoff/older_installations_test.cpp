@@ -132,8 +132,8 @@ class TwoViewRegistry : public MemoryRegistry {
 TEST(OlderInstallationsViews, EntriesOfBothViewsGoEachFromItsOwnView) {
   TestLauncher t;
   TwoViewRegistry views;
-  Launcher launcher(
-      Platform{views, t.files, t.ticking, t.shell, t.toolkit, t.sockets, t.processes});
+  Launcher launcher(Platform{views, t.files, t.ticking, t.shell, t.toolkit, t.sockets, t.processes,
+                             t.system_query, t.window_list});
   struct Entry {
     MemoryRegistry* view;
     std::string subkey;

@@ -53,6 +53,8 @@ void CloseSocket(SocketFd socket);
 
 // Whether the last socket call failed only for now (nothing to read, no room to send).
 bool LastCallWouldBlock();
+// Whether the last socket call was interrupted before it did anything.
+bool LastCallInterrupted();
 // The text of the last socket call's failure.
 std::string LastSocketError();
 

@@ -39,6 +39,10 @@ bool LastCallWouldBlock() {
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
+bool LastCallInterrupted() {
+  return errno == EINTR;
+}
+
 std::string LastSocketError() {
   return std::strerror(errno);
 }

@@ -53,6 +53,10 @@ bool LastCallWouldBlock() {
   return error == WSAEWOULDBLOCK || error == WSAEINTR;
 }
 
+bool LastCallInterrupted() {
+  return WSAGetLastError() == WSAEINTR;
+}
+
 std::string LastSocketError() {
   const int error = WSAGetLastError();
   char text[256] = {};

@@ -15,7 +15,9 @@
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sockets.h"
+#include "platform/win32/win32_system_query.h"
 #include "platform/win32/win32_toolkit.h"
+#include "platform/win32/win32_window_list.h"
 #include "ui/scripted_start.h"
 
 namespace olma {
@@ -66,6 +68,8 @@ int RunLauncher(int argc, char** argv) {
     if (!log) return Fail("cannot open log file " + *line->log);
   }
 
+  // First: it starts COM on this thread, which the shell's calls also use.
+  Win32SystemQuery system_query;
   Win32Clock clock;
   Win32Files files;
   Win32Shell shell;
@@ -74,8 +78,12 @@ int RunLauncher(int argc, char** argv) {
   // Notifications go to the forms' own windows, which the toolkit gives them.
   Win32Sockets sockets;
   Win32Processes processes;
+  // The product's windows are on the desktop, whatever the launcher shows its forms on.
+  Win32WindowList window_list;
 
-  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes,
+                             system_query, window_list});
+  launcher.nobody_at_screen = line->ui == UiChoice::kNone;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;

@@ -3,6 +3,8 @@
 #include "platform/win32/win32_api.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <random>
 
 #include "platform/win32/win32_text.h"
@@ -200,6 +202,38 @@ std::optional<std::string> Win32Files::MakeWorkFolder() {
 
 bool Win32Files::RemoveFolderIfEmpty(const std::string& path) {
   return RemoveDirectoryW(Wide(path).c_str()) != 0;
+}
+
+void Win32Files::MakeDriveCurrent(const std::string& path) {
+  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (!has_drive) return;
+  // "X:" alone names the folder that drive X had last.
+  SetCurrentDirectoryW(Wide(path.substr(0, 2)).c_str());
+}
+
+std::optional<std::int64_t> Win32Files::FreeBytesAvailable(const std::string& path) {
+  // The product folder usually does not exist before the installation; the disk it will
+  // land on is the one of its nearest existing folder.
+  std::filesystem::path folder =
+      path.empty() ? std::filesystem::path(L".") : std::filesystem::path(Wide(path));
+  while (true) {
+    ULARGE_INTEGER available{};
+    if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+      constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
+      return available.QuadPart > static_cast<unsigned long long>(kMost)
+                 ? kMost
+                 : static_cast<std::int64_t>(available.QuadPart);
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
+        error != ERROR_DIRECTORY && error != ERROR_INVALID_NAME) {
+      return std::nullopt;
+    }
+    std::filesystem::path parent = folder.parent_path();
+    if (parent.empty() || parent == folder) return std::nullopt;
+    folder = std::move(parent);
+  }
 }
 
 }  // namespace olma

@@ -23,6 +23,11 @@ class Win32Files : public Files {
   // Made in the user's temporary folder (GetTempPath).
   std::optional<std::string> MakeWorkFolder() override;
   bool RemoveFolderIfEmpty(const std::string& path) override;
+  // A path beginning with a drive letter makes that drive current, at the folder the
+  // drive had last; other paths change nothing.
+  void MakeDriveCurrent(const std::string& path) override;
+  // GetDiskFreeSpaceEx on the path's nearest existing folder.
+  std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override;
 };
 
 }  // namespace olma

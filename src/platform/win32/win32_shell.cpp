@@ -2,6 +2,7 @@
 
 #include "platform/win32/win32_api.h"
 // The shell's headers need the basic types first.
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include "platform/win32/win32_text.h"
@@ -20,6 +21,13 @@ std::optional<std::string> Win32Shell::CommonAppDataFolder() {
   std::string folder = Utf8(path);
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
+}
+
+bool Win32Shell::OpenDocument(const std::string& path) {
+  const HINSTANCE result =
+      ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // Values above 32 mean success.
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 }  // namespace olma
