@@ -36,7 +36,8 @@ check() {
 
 setup_exe=$root/build-win/olma-setup.exe
 work=$(mktemp -d "${TMPDIR:-/tmp}/olma-wine.XXXXXX")
-trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
+host_pid=
+trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 started=$(date +%s)
 wineboot --init >/dev/null 2>&1
@@ -82,6 +83,30 @@ run_setup "$work" --ui sideways
 check "a wrong command line exits 64 with its reason" \
   test "$status" -eq 64 -a -n "$(grep -F -- '--ui must be' <<<"$err")"
 
+# The launcher searches for its IPC host by broadcast unless the registry names a fixed
+# address: it is told the loopback address of the Windows ipc-host-sim, so that nothing
+# leaves this machine. The host answers as a W5100 (type number 2 in the status word).
+key='HKLM\SOFTWARE\Morvelia\OLMA\System'
+wine reg delete "$key" /f /reg:32 >/dev/null 2>&1 || true
+wine "$root/build-win/ipc-host-sim.exe" --address 127.0.0.1 --port 0 --status 0x400 \
+  >"$work/host.log" 2>&1 &
+host_pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/host.log" 2>/dev/null && break
+  sleep 0.1
+done
+host_port=$(tr -d '\r' <"$work/host.log" | sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p')
+check "ipc-host-sim.exe listens on loopback" test -n "$host_port"
+wine reg add "$key" /v IP /t REG_SZ /d 127.0.0.1 /reg:32 /f >/dev/null 2>&1
+wine reg add "$key" /v Port /t REG_DWORD /d "${host_port:-1}" /reg:32 /f >/dev/null 2>&1
+loopback_only() {
+  wine reg query "$key" /v IP /reg:32 2>/dev/null | tr -d '\r' | grep -qE "REG_SZ +127\.0\.0\.1\$"
+}
+if ! loopback_only || [ -z "$host_port" ]; then
+  echo "FAILED: the host's loopback address is not in the registry; the launcher is not run"
+  exit 1
+fi
+
 # A medium without Data.dat: the package verdict ends the run.
 mkdir -p "$work/empty"
 run_setup "$work/empty" --ui none --machine ignored
@@ -95,9 +120,10 @@ run_setup "$work/medium" --ui none
 check "a valid Data.dat with nobody at the screen ends closed without start (5)" \
   test "$status" -eq 5
 check "the trace shows the package's length check" grep -qF "check (must be 0): 0" <<<"$err"
+check "the host's status is asked over Windows Sockets" grep -qF "status request" "$work/host.log"
+check "the launcher reads the host's status word" grep -qF "IPCType=W5100" <<<"$err"
+check "WMI names the operating system" grep -qE "Caption: Microsoft Windows" <<<"$err"
 
-key='HKLM\SOFTWARE\Morvelia\OLMA\System'
-wine reg delete "$key" /f /reg:32 >/dev/null 2>&1 || true
 export OLMA_CALL_RECORD
 OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
 run_setup "$work/medium" --ui none --unattended --lang GE
