@@ -111,6 +111,13 @@ fi
 mkdir -p "$work/empty"
 run_setup "$work/empty" --ui none --machine ignored
 check "without Data.dat the run ends with status 2" test "$status" -eq 2
+# Without a display Wine can make no window: --ui gui says so, the default runs headless.
+run_setup "$work/empty" --ui gui
+check "--ui gui without a desktop exits 64 with its reason" \
+  test "$status" -eq 64 -a -n "$(grep -F -- 'no window can be made' <<<"$err")"
+run_setup "$work/empty"
+check "the default without a desktop runs headless (status 2, no Data.dat)" \
+  test "$status" -eq 2 -a -n "$(grep -F -- 'install.dat' <<<"$err")"
 
 # A medium whose Data.dat holds the recording program.
 mkdir -p "$work/medium"

@@ -33,14 +33,34 @@ bool WantsWindows(UiChoice choice) {
   return choice == UiChoice::kAuto || choice == UiChoice::kGui;
 }
 
-std::unique_ptr<Toolkit> MakeToolkit(const CommandLine& line, Clock& clock) {
-  if (WantsWindows(line.ui)) return std::make_unique<Win32Toolkit>();
+std::unique_ptr<Toolkit> MakeHeadless(const CommandLine& line, UiChoice ui, Clock& clock) {
   HeadlessOptions options;
-  options.mode = line.ui == UiChoice::kConsole ? HeadlessMode::kConsole : HeadlessMode::kNone;
+  options.mode = ui == UiChoice::kConsole ? HeadlessMode::kConsole : HeadlessMode::kNone;
   options.answers = line.answers;
   options.close_main_form_when_idle = !line.unattended;
   options.input_fd = 0;
   return std::make_unique<HeadlessToolkit>(options, clock, std::cout, std::cerr);
+}
+
+// The windows where they can be made; auto falls back to nobody at the screen where they
+// cannot (a session without a desktop), as it would on a computer without a display.
+std::unique_ptr<Toolkit> MakeToolkit(const CommandLine& line, Clock& clock, UiChoice& ui,
+                                     std::string& reason) {
+  ui = line.ui;
+  if (!WantsWindows(ui)) return MakeHeadless(line, ui, clock);
+  auto windows = std::make_unique<Win32Toolkit>();
+  if (windows->usable()) {
+    ui = UiChoice::kGui;
+    return windows;
+  }
+  if (ui == UiChoice::kGui) {
+    reason = "--ui gui: no window can be made in this session; use console or none";
+    return nullptr;
+  }
+  windows.reset();
+  UseParentConsole();
+  ui = UiChoice::kNone;
+  return MakeHeadless(line, ui, clock);
 }
 
 }  // namespace
@@ -74,7 +94,13 @@ int RunLauncher(int argc, char** argv) {
   Win32Files files;
   Win32Shell shell;
   Win32Registry registry;
-  const std::unique_ptr<Toolkit> toolkit = MakeToolkit(*line, clock);
+  UiChoice ui = line->ui;
+  std::string reason;
+  const std::unique_ptr<Toolkit> toolkit = MakeToolkit(*line, clock, ui, reason);
+  if (!toolkit) {
+    UseParentConsole();
+    return Fail(reason);
+  }
   // Notifications go to the forms' own windows, which the toolkit gives them.
   Win32Sockets sockets;
   Win32Processes processes;
@@ -83,7 +109,7 @@ int RunLauncher(int argc, char** argv) {
 
   Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes,
                              system_query, window_list});
-  launcher.nobody_at_screen = line->ui == UiChoice::kNone;
+  launcher.nobody_at_screen = ui == UiChoice::kNone;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;

@@ -381,7 +381,7 @@ void Win32Toolkit::Sync(FormWindow& form_window) {
         shown.list_index = combo->list_index;
       }
     } else if (auto* check = dynamic_cast<const CheckBox*>(&control)) {
-      if (shown.check != check->value || shown.caption != control.caption) {
+      if (shown.check != check->value) {
         SendMessageW(shown.window, BM_SETCHECK, check->value == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
         shown.check = check->value;
       }

@@ -25,6 +25,9 @@ class Win32Toolkit : public Toolkit {
   Win32Toolkit(const Win32Toolkit&) = delete;
   Win32Toolkit& operator=(const Win32Toolkit&) = delete;
 
+  // False when this session has no desktop that windows can be made on.
+  bool usable() const { return trace_.created(); }
+
   void LoadForm(Form& form) override;
   void ShowForm(Form& form) override;
   void HideForm(Form& form) override;

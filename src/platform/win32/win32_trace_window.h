@@ -17,6 +17,8 @@ class Win32TraceWindow {
 
   void Show(bool shown);
   bool shown() const;
+  // False when the window could not be made (no desktop to make it on).
+  bool created() const { return window_ != nullptr; }
   void Append(const std::string& line);
 
  private:
