@@ -4,6 +4,8 @@
 
 #include "core/launcher.h"
 #include "discovery/scripted_sockets.h"
+#include "fakes/fake_system_query.h"
+#include "fakes/fake_window_list.h"
 #include "fakes/manual_clock.h"
 #include "fakes/memory_registry.h"
 #include "fakes/temp_folder.h"
@@ -36,7 +38,8 @@ struct ScriptedNetLauncher {
   ScriptedNetLauncher()
       : shell(machine.path()),
         toolkit(clock, out),
-        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes}) {
+        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
+                          system_query, window_list}) {
     toolkit.LoadForm(launcher.forms.frm1);
     toolkit.LoadForm(launcher.forms.frm2);
   }
@@ -52,6 +55,8 @@ struct ScriptedNetLauncher {
   WarpToolkit toolkit;
   ScriptedSockets sockets;
   PosixProcesses processes;  // the search starts no program
+  FakeSystemQuery system_query;
+  FakeWindowList window_list;
   Launcher launcher;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 #include "platform/sockets.h"
@@ -7,7 +9,7 @@
 namespace olma::testing {
 
 // Passes every call on to the real sockets, notes the sockets made, and lets a test make
-// WSAStartup fail or fix what WSAGetLastError reports.
+// WSAStartup fail or fix what WSAGetLastError reports. It refuses to broadcast.
 class ProbeSockets : public Sockets {
  public:
   explicit ProbeSockets(Sockets& real) : real_(real) {}
@@ -41,7 +43,14 @@ class ProbeSockets : public Sockets {
   int bind(SocketHandle socket, const SocketAddress& address) override {
     return real_.bind(socket, address);
   }
+  // A test in the machine's own network must never broadcast: searching belongs in the
+  // namespace tests. Such a connect fails the test and goes nowhere.
   int connect(SocketHandle socket, const SocketAddress& address) override {
+    if (address.address == 0xFFFFFFFFu) {
+      ADD_FAILURE() << "a test outside a network namespace tried to broadcast";
+      last_error = 10013;
+      return kSocketError;
+    }
     return real_.connect(socket, address);
   }
   int setsockopt(SocketHandle socket, SocketLevel level, SocketOption option, const void* value,

@@ -6,6 +6,7 @@
 
 #include "fakes/run_program.h"
 #include "fakes/temp_folder.h"
+#include "net/host_sim_process.h"
 #include "platform/posix/reg_file_format.h"
 
 namespace olma {
@@ -98,14 +99,18 @@ TEST_F(HandoffScenario, UnattendedInstallFromAMediumWithABlankInItsName) {
     return "[" + kUninstall + name + "]\r\n\"UninstallString\"=\"" + base / folder +
            "/unins.exe\"\r\n\r\n";
   };
-  base.Write(
-      "machine/HKLM.reg",
-      "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
-      "\"IP\"=\"127.0.0.1\"\r\n\"Timeout_DSP_Std\"=\"old\"\r\n\"Poll_Aud\"=dword:00000009\r\n"
-      "\r\n" +
-          entry("OLMA 5.2 Rev 4102", "Old Rev") + entry("OLMA 5.3 Rev 4435", "Current") +
-          entry("Foreign Tool 5.2", "Foreign"));
+  // A W5100 host on loopback: the host check passes without a box.
+  const testing::HostSimProcess host({"--status", "0x400"});
+  ASSERT_NE(host.port(), 0);
+  base.Write("machine/HKLM.reg",
+             "Windows Registry Editor Version 5.00\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
+             "\"IP\"=\"127.0.0.1\"\r\n\"Port\"=\"" +
+                 std::to_string(host.port()) +
+                 "\"\r\n\"Timeout_DSP_Std\"=\"old\"\r\n\"Poll_Aud\"=dword:00000009\r\n"
+                 "\r\n" +
+                 entry("OLMA 5.2 Rev 4102", "Old Rev") + entry("OLMA 5.3 Rev 4435", "Current") +
+                 entry("Foreign Tool 5.2", "Foreign"));
 
   const auto run = RunIn(medium, "TMPDIR='" + user_temp + "' PATH='" + base.path() +
                                      "/bin':\"$PATH\" ./olma-setup --ui none --unattended "
