@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 #include "platform/sockets.h"
@@ -9,7 +10,7 @@
 namespace olma::testing {
 
 // Passes every call on to the real sockets, notes the sockets made, and lets a test make
-// WSAStartup fail or fix what WSAGetLastError reports. It refuses to broadcast.
+// WSAStartup fail or fix what WSAGetLastError reports. It reaches loopback only.
 class ProbeSockets : public Sockets {
  public:
   explicit ProbeSockets(Sockets& real) : real_(real) {}
@@ -43,11 +44,14 @@ class ProbeSockets : public Sockets {
   int bind(SocketHandle socket, const SocketAddress& address) override {
     return real_.bind(socket, address);
   }
-  // A test in the machine's own network must never broadcast: searching belongs in the
-  // namespace tests. Such a connect fails the test and goes nowhere.
+  // A test in the machine's own network reaches loopback only: no broadcast (searching
+  // belongs in the namespace tests), no other address. Anything else fails the test and
+  // goes nowhere.
   int connect(SocketHandle socket, const SocketAddress& address) override {
-    if (address.address == 0xFFFFFFFFu) {
-      ADD_FAILURE() << "a test outside a network namespace tried to broadcast";
+    std::uint8_t numbers[4];
+    std::memcpy(numbers, &address.address, sizeof numbers);  // network order
+    if (numbers[0] != 127) {
+      ADD_FAILURE() << "a test outside a network namespace tried to reach beyond loopback";
       last_error = 10013;
       return kSocketError;
     }
