@@ -38,8 +38,8 @@ struct ScriptedNetLauncher {
   ScriptedNetLauncher()
       : shell(machine.path()),
         toolkit(clock, out),
-        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes, system_query,
-                          window_list}) {
+        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
+                          system_query, window_list}) {
     toolkit.LoadForm(launcher.forms.frm1);
     toolkit.LoadForm(launcher.forms.frm2);
   }
