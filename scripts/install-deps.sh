@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12; packages already present are skipped.
+# With "windows" it installs what the Windows build and its Wine tests need instead.
 set -euo pipefail
 
-packages=(
-  cmake make g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang clang-format libclang-rt-14-dev
-  libsodium-dev openssl
-  iproute2 procps
-)
+group=${1:-linux}
+case "$group" in
+  linux)
+    packages=(
+      cmake make g++ pkg-config
+      libgtest-dev libgmock-dev libbenchmark-dev
+      clang clang-format libclang-rt-14-dev
+      libsodium-dev openssl
+      iproute2 procps
+    )
+    ;;
+  windows)
+    packages=(
+      cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+      wine wine64
+    )
+    ;;
+  *)
+    echo "install-deps: unknown group $group (linux or windows)" >&2
+    exit 64
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -17,7 +33,7 @@ for package in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is present"
+  echo "install-deps: everything is present ($group)"
   exit 0
 fi
 

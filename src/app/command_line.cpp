@@ -27,9 +27,14 @@ std::string UsageText() {
          "                  [--lang GE|EN] [--answer CAPTION=OK|Yes|No]... [--log FILE]\n"
          "                  [--help] [--version]\n"
          "\n"
+#ifdef _WIN32
+         "  --machine DIR   accepted and ignored: the computer's own registry and system are used\n"
+         "  --ui MODE       gui (default; auto is the same), console or none\n"
+#else
          "  --machine DIR   folder that stands for the computer's registry and system data\n"
          "                  (default $OLMA_MACHINE, else ~/.local/state/olma-setup/machine)\n"
          "  --ui MODE       auto (default), gui, console or none\n"
+#endif
          "  --unattended    press the start button when the main form appears\n"
          "  --lang GE|EN    language chosen when the main form first appears\n"
          "  --answer C=A    answer the next message box captioned C with A; repeatable\n"

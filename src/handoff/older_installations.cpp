@@ -15,6 +15,7 @@ constexpr std::string_view kProductPrefix = "OLMA 5.";
 constexpr std::size_t kExtensionLength = 4;
 
 struct FoundEntry {
+  Registry* view;  // where the entry was found, and so where it goes
   std::string subkey;
   std::string base_path;  // empty when the entry names no uninstaller
 };
@@ -29,12 +30,16 @@ std::string BasePath(std::string_view uninstall_string) {
   return trimmed.substr(0, trimmed.size() - kExtensionLength);
 }
 
+// Entries of 32-bit and of 64-bit installers both count, where the system keeps them apart.
 std::vector<FoundEntry> FindOlderEntries(Registry& registry) {
   std::vector<FoundEntry> found;
-  for (const std::string& subkey : registry.ListSubkeys(kUninstallKey)) {
-    if (!Contains(subkey, kProductPrefix) || Contains(subkey, kRevisionText)) continue;
-    const auto uninstall = registry.ReadText(KeyOf(subkey), "UninstallString");
-    found.push_back({subkey, BasePath(uninstall.value_or(""))});
+  for (Registry* view : {&registry, registry.OtherView()}) {
+    if (view == nullptr) continue;
+    for (const std::string& subkey : view->ListSubkeys(kUninstallKey)) {
+      if (!Contains(subkey, kProductPrefix) || Contains(subkey, kRevisionText)) continue;
+      const auto uninstall = view->ReadText(KeyOf(subkey), "UninstallString");
+      found.push_back({view, subkey, BasePath(uninstall.value_or(""))});
+    }
   }
   return found;
 }
@@ -46,11 +51,10 @@ void RemoveFileIfPresent(Files& files, const std::string& path) {
 }  // namespace
 
 void RemoveOlderInstallations(Launcher& launcher) {
-  Registry& registry = launcher.platform.registry;
   Files& files = launcher.platform.files;
   launcher.trace.Line("Installed software:");
 
-  const std::vector<FoundEntry> found = FindOlderEntries(registry);
+  const std::vector<FoundEntry> found = FindOlderEntries(launcher.platform.registry);
   for (std::size_t row = 0; row < found.size(); ++row) {
     const FoundEntry& entry = found[row];
     // An entry that names no uninstaller is left alone.
@@ -59,7 +63,7 @@ void RemoveOlderInstallations(Launcher& launcher) {
                         entry.subkey + std::string(kTraceSeparator) + entry.base_path);
     RemoveFileIfPresent(files, entry.base_path + ".ini");
     RemoveFileIfPresent(files, entry.base_path + ".exe");
-    registry.DeleteKey(KeyOf(entry.subkey));
+    entry.view->DeleteKey(KeyOf(entry.subkey));
   }
 }
 

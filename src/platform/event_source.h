@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace olma {
 
-// Native handles a wait sleeps on (descriptors on Linux).
+// Native handles a wait sleeps on: descriptors on Linux, objects that become signalled
+// (a process's handle) on Windows.
 struct WaitList {
   std::vector<int> readable;
   std::vector<int> writable;
+  std::vector<std::intptr_t> signalled;
 };
 
 // Something besides the person at the screen that the toolkit's wait sleeps on and

@@ -31,6 +31,12 @@ class Registry {
   // Delete the key with all its subkeys and values. False when the key is missing or the
   // store cannot be written.
   virtual bool DeleteKey(std::string_view key) = 0;
+
+  // The other view of the hive where the system keeps one apart (64-bit Windows keeps the
+  // keys of 32-bit programs separately); nullptr where there is only one. A search that
+  // must find entries of either kind of program searches both and changes an entry in the
+  // view where it found it.
+  virtual Registry* OtherView() { return nullptr; }
 };
 
 }  // namespace olma

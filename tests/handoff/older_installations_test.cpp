@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/text.h"
@@ -119,6 +120,54 @@ TEST_F(OlderInstallationsTest, WithoutMatchingEntriesOnlyTheHeadingIsTraced) {
   RemoveOlderInstallations(t.launcher);
   EXPECT_EQ(t.trace(), std::vector<std::string>{"Installed software:"});
   EXPECT_TRUE(Exists("current/unins.exe"));
+}
+
+// A hive with a second view, as 64-bit Windows keeps the entries of 32-bit installers.
+class TwoViewRegistry : public MemoryRegistry {
+ public:
+  Registry* OtherView() override { return &other; }
+  MemoryRegistry other;
+};
+
+TEST(OlderInstallationsViews, EntriesOfBothViewsGoEachFromItsOwnView) {
+  TestLauncher t;
+  TwoViewRegistry views;
+  Launcher launcher(Platform{views, t.files, t.ticking, t.shell, t.toolkit, t.sockets, t.processes,
+                             t.system_query, t.window_list});
+  struct Entry {
+    MemoryRegistry* view;
+    std::string subkey;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {&views, "OLMA 5.1 Rev 4001", true},
+      {&views.other, "OLMA 5.2 Rev 4102", true},
+      {&views.other, "OLMA 5.3 Rev 4435", false},  // this revision, in the other view
+      {&views.other, "OLMA 5.1 Rev 4001", true},   // the same name in both views
+      {&views.other, "Measurement Suite 5.2", false},
+  };
+  for (const auto& entry : entries) {
+    entry.view->WriteText(KeyOf(entry.subkey), "UninstallString", t.machine / "u/unins.exe");
+    entry.view->WriteText(KeyOf(entry.subkey), "Marker", "x");
+  }
+  // Removed from the main view; the other view's entry of that name names no uninstaller
+  // and so stays.
+  views.WriteText(KeyOf("OLMA 5.0 Rev 3999"), "UninstallString", t.machine / "u/unins.exe");
+  views.other.WriteText(KeyOf("OLMA 5.0 Rev 3999"), "Marker", "x");
+
+  RemoveOlderInstallations(launcher);
+
+  for (const auto& entry : entries) {
+    EXPECT_EQ(entry.view->ReadText(KeyOf(entry.subkey), "Marker").has_value(), !entry.removed)
+        << entry.subkey << (entry.view == &views ? " (main view)" : " (other view)");
+  }
+  EXPECT_FALSE(views.ReadText(KeyOf("OLMA 5.0 Rev 3999"), "UninstallString").has_value());
+  EXPECT_TRUE(views.other.ReadText(KeyOf("OLMA 5.0 Rev 3999"), "Marker").has_value());
+  // Rows are counted across both views.
+  const auto& lines = launcher.trace.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      " 2 | OLMA 5.2 Rev 4102 | " + t.machine.path() + "/u/unins"),
+            lines.end());
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  NetLibrary net;
+  if (!net.ready()) {
+    std::cerr << "ipc-host-sim: the sockets library cannot be started\n";
+    return 1;
+  }
   SimLog log(std::cout);
   TcpStatusServer tcp(options.tcp, log);
   std::string error;

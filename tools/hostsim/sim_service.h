@@ -1,12 +1,11 @@
 #pragma once
 
-#include <poll.h>
-
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "sim_log.h"
+#include "sim_net.h"
 
 namespace hostsim {
 
@@ -24,8 +23,8 @@ class SimService {
   virtual std::optional<SteadyTime> NextDue() const = 0;
 };
 
-// Serves until the end time, when one is given, or until SIGINT or SIGTERM. Returns the
-// exit status.
+// Serves until the end time, when one is given, or until the host is asked to stop (SIGINT,
+// SIGTERM; Ctrl+C on Windows). Returns the exit status.
 int RunServices(const std::vector<SimService*>& services, std::optional<SteadyTime> end,
                 SimLog& log);
 

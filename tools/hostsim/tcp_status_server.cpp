@@ -1,13 +1,6 @@
 #include "tcp_status_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -22,7 +15,7 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
-std::string PeerOf(int fd) {
+std::string PeerOf(SocketFd fd) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
@@ -43,8 +36,8 @@ std::string Describe(const std::string& answer, const TcpOptions& options) {
 }  // namespace
 
 TcpStatusServer::~TcpStatusServer() {
-  for (const auto& [fd, connection] : connections_) close(fd);
-  if (listener_ >= 0) close(listener_);
+  for (const auto& [fd, connection] : connections_) CloseSocket(fd);
+  if (listener_ != kNoSocket) CloseSocket(listener_);
 }
 
 bool TcpStatusServer::Listen(std::string& error) {
@@ -55,13 +48,15 @@ bool TcpStatusServer::Listen(std::string& error) {
     error = options_.address + " is no IPv4 address";
     return false;
   }
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  listener_ = OpenSocket(SOCK_STREAM);
   const int on = 1;
-  if (listener_ < 0 || setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+  if (listener_ == kNoSocket ||
+      setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                 sizeof on) != 0 ||
       bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 16) != 0) {
     error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port) + ": " +
-            std::strerror(errno);
+            LastSocketError();
     return false;
   }
   socklen_t length = sizeof address;
@@ -116,12 +111,12 @@ void TcpStatusServer::Serve(const std::vector<pollfd>& ready, SteadyTime now) {
 
 void TcpStatusServer::Accept() {
   while (true) {
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    const SocketFd fd = AcceptConnection(listener_);
+    if (fd == kNoSocket) return;
     const std::string peer = PeerOf(fd);
     if (options_.fault == AnswerFault::kCloseAtOnce) {
       log_.Line("connection from " + peer + ": closing it at once");
-      close(fd);
+      CloseSocket(fd);
       continue;
     }
     log_.Line("connection from " + peer);
@@ -129,12 +124,12 @@ void TcpStatusServer::Accept() {
   }
 }
 
-bool TcpStatusServer::Receive(int fd, Connection& connection, SteadyTime now) {
+bool TcpStatusServer::Receive(SocketFd fd, Connection& connection, SteadyTime now) {
   char chunk[65536];
   const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  if (got < 0 && LastCallWouldBlock()) return true;
   if (got < 0) {
-    Close(fd, connection.peer + ": receive failed: " + std::strerror(errno));
+    Close(fd, connection.peer + ": receive failed: " + LastSocketError());
     return false;
   }
   if (got == 0) {
@@ -157,7 +152,7 @@ bool TcpStatusServer::Receive(int fd, Connection& connection, SteadyTime now) {
   return true;
 }
 
-bool TcpStatusServer::HandleRequest(int fd, Connection& connection, SteadyTime now) {
+bool TcpStatusServer::HandleRequest(SocketFd fd, Connection& connection, SteadyTime now) {
   switch (options_.fault) {
     case AnswerFault::kSilent:
       log_.Line(connection.peer + ": status request, not answering");
@@ -169,7 +164,7 @@ bool TcpStatusServer::HandleRequest(int fd, Connection& connection, SteadyTime n
       return true;
     case AnswerFault::kReset: {
       const linger abort{1, 0};
-      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
       Close(fd, connection.peer + ": status request, resetting the connection");
       return false;
     }
@@ -186,13 +181,13 @@ void TcpStatusServer::QueueAnswer(Connection& connection) {
   connection.outgoing += answer;
 }
 
-bool TcpStatusServer::Flush(int fd, Connection& connection) {
+bool TcpStatusServer::Flush(SocketFd fd, Connection& connection) {
   while (!connection.outgoing.empty()) {
     const ssize_t sent =
-        send(fd, connection.outgoing.data(), connection.outgoing.size(), MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+        send(fd, connection.outgoing.data(), connection.outgoing.size(), kSendFlags);
+    if (sent < 0 && LastCallWouldBlock()) return true;
     if (sent < 0) {
-      Close(fd, connection.peer + ": send failed: " + std::strerror(errno));
+      Close(fd, connection.peer + ": send failed: " + LastSocketError());
       return false;
     }
     log_.Line("sent " + std::to_string(sent) + " bytes to " + connection.peer + ": " +
@@ -202,9 +197,9 @@ bool TcpStatusServer::Flush(int fd, Connection& connection) {
   return true;
 }
 
-void TcpStatusServer::Close(int fd, std::string_view why) {
+void TcpStatusServer::Close(SocketFd fd, std::string_view why) {
   log_.Line(why);
-  close(fd);
+  CloseSocket(fd);
 }
 
 }  // namespace hostsim

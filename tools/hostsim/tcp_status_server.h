@@ -38,17 +38,17 @@ class TcpStatusServer : public SimService {
 
   void Accept();
   // False when the connection has ended.
-  bool Receive(int fd, Connection& connection, SteadyTime now);
-  bool HandleRequest(int fd, Connection& connection, SteadyTime now);
+  bool Receive(SocketFd fd, Connection& connection, SteadyTime now);
+  bool HandleRequest(SocketFd fd, Connection& connection, SteadyTime now);
   void QueueAnswer(Connection& connection);
-  bool Flush(int fd, Connection& connection);
-  void Close(int fd, std::string_view why);
+  bool Flush(SocketFd fd, Connection& connection);
+  void Close(SocketFd fd, std::string_view why);
 
   TcpOptions options_;
   SimLog& log_;
-  int listener_ = -1;
+  SocketFd listener_ = kNoSocket;
   std::uint16_t port_ = 0;
-  std::map<int, Connection> connections_;
+  std::map<SocketFd, Connection> connections_;
 };
 
 }  // namespace hostsim

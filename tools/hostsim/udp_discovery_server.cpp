@@ -1,12 +1,6 @@
 #include "udp_discovery_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace hostsim {
@@ -25,7 +19,8 @@ sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
 
 std::string Dotted(std::uint32_t address) {
   char text[INET_ADDRSTRLEN] = {};
-  const in_addr native{address};
+  in_addr native{};
+  native.s_addr = address;
   inet_ntop(AF_INET, &native, text, sizeof text);
   return text;
 }
@@ -33,15 +28,15 @@ std::string Dotted(std::uint32_t address) {
 }  // namespace
 
 UdpDiscoveryServer::~UdpDiscoveryServer() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ != kNoSocket) CloseSocket(fd_);
 }
 
 bool UdpDiscoveryServer::Listen(std::string& error) {
-  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  fd_ = OpenSocket(SOCK_DGRAM);
   const sockaddr_in any = Endpoint(htonl(INADDR_ANY), kDiscoveryPort);
-  if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+  if (fd_ == kNoSocket || bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
     error =
-        "cannot listen on UDP port " + std::to_string(kDiscoveryPort) + ": " + std::strerror(errno);
+        "cannot listen on UDP port " + std::to_string(kDiscoveryPort) + ": " + LastSocketError();
     return false;
   }
   return true;
@@ -80,7 +75,7 @@ void UdpDiscoveryServer::ReceiveAll(SteadyTime now) {
     const ssize_t got =
         recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (LastCallInterrupted()) continue;
       return;  // nothing more waiting
     }
     const std::string_view datagram(buffer, static_cast<std::size_t>(got));
@@ -121,8 +116,8 @@ void UdpDiscoveryServer::Answer(std::uint32_t requester, SteadyTime now) {
 
 std::array<std::uint8_t, 4> UdpDiscoveryServer::AddressFacing(std::uint32_t requester) const {
   std::array<std::uint8_t, 4> bytes{};
-  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return bytes;
+  const SocketFd probe = OpenSocket(SOCK_DGRAM);
+  if (probe == kNoSocket) return bytes;
   // Connecting a datagram socket sends nothing; it only picks the route and local address.
   const sockaddr_in target = Endpoint(requester, kDiscoveryAnswerPort);
   sockaddr_in local{};
@@ -131,7 +126,7 @@ std::array<std::uint8_t, 4> UdpDiscoveryServer::AddressFacing(std::uint32_t requ
       getsockname(probe, reinterpret_cast<sockaddr*>(&local), &local_length) == 0) {
     std::memcpy(bytes.data(), &local.sin_addr.s_addr, bytes.size());
   }
-  close(probe);
+  CloseSocket(probe);
   return bytes;
 }
 
@@ -140,7 +135,7 @@ void UdpDiscoveryServer::Send(std::uint32_t address, const std::string& datagram
   const std::string where = Dotted(address) + ":" + std::to_string(kDiscoveryAnswerPort);
   if (sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
              sizeof to) < 0) {
-    log_.Line("udp: answer to " + where + " failed: " + std::strerror(errno));
+    log_.Line("udp: answer to " + where + " failed: " + LastSocketError());
     return;
   }
   log_.Line("udp: answer to " + where + ", " + std::to_string(datagram.size()) +

@@ -46,7 +46,7 @@ class UdpDiscoveryServer : public SimService {
   UdpOptions options_;
   std::uint16_t tcp_port_;
   SimLog& log_;
-  int fd_ = -1;
+  SocketFd fd_ = kNoSocket;
   std::vector<Late> late_;
 };
 

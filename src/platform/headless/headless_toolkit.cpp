@@ -1,10 +1,6 @@
 #include "platform/headless/headless_toolkit.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace olma {
 namespace {
@@ -42,14 +38,22 @@ bool Accepts(MessageBoxButtons buttons, MessageBoxAnswer answer) {
 
 HeadlessToolkit::HeadlessToolkit(HeadlessOptions options, Clock& clock, std::ostream& out,
                                  std::ostream& err)
-    : options_(std::move(options)), clock_(clock), out_(out), err_(err) {}
+    : options_(std::move(options)),
+      clock_(clock),
+      out_(out),
+      err_(err),
+      system_(MakeHeadlessSystem(*this, options_.input_fd)) {}
+
+HeadlessToolkit::~HeadlessToolkit() {
+  for (const auto& [form, handle] : handles_) system_->ReleaseFormHandle(handle);
+}
 
 void HeadlessToolkit::LoadForm(Form& form) {
   if (form.loaded) return;
   form.loaded = true;
   form.visible = false;
   loaded_.push_back(&form);
-  handles_[&form] = next_handle_++;
+  handles_[&form] = system_->NewFormHandle();
   if (form.Load) form.Load();
 }
 
@@ -75,7 +79,10 @@ void HeadlessToolkit::CloseForm(Form& form) {
     timer_due_.erase(timer);
   }
   std::erase(loaded_, &form);
-  handles_.erase(&form);
+  if (const auto found = handles_.find(&form); found != handles_.end()) {
+    system_->ReleaseFormHandle(found->second);
+    handles_.erase(found);
+  }
 }
 
 WindowHandle HeadlessToolkit::Handle(const Form& form) const {
@@ -201,6 +208,7 @@ void HeadlessToolkit::DoEvents() {
   // What the person types waits in the terminal until a form asks for it.
   if (options_.mode == HeadlessMode::kConsole && ClosableVisibleForm()) ReadConsoleInput();
   RunUserActions();
+  system_->PumpMessages();
   RunDueTimers();
   for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
 }
@@ -226,19 +234,15 @@ void HeadlessToolkit::WaitEvents(int timeout_ms) {
 
   WaitList waits;
   for (EventSource* source : sources_) source->CollectWaits(waits);
-  std::vector<pollfd> fds;
-  for (int fd : waits.readable) fds.push_back({fd, POLLIN, 0});
-  for (int fd : waits.writable) fds.push_back({fd, POLLOUT, 0});
-  if (options_.mode == HeadlessMode::kConsole && !input_closed_ && ClosableVisibleForm()) {
-    fds.push_back({options_.input_fd, POLLIN, 0});
-  }
+  const bool watch_input =
+      options_.mode == HeadlessMode::kConsole && !input_closed_ && ClosableVisibleForm();
 
   int sleep_ms = std::max(0, timeout_ms);
   const int timer_ms = MsUntilNextTimer();
   if (timer_ms >= 0) sleep_ms = std::min(sleep_ms, timer_ms);
   if (!user_actions_.empty()) sleep_ms = 0;
 
-  if (poll(fds.data(), fds.size(), sleep_ms) < 0 && errno != EINTR) {
+  if (!system_->Wait(waits, watch_input, sleep_ms)) {
     err_ << "olma-setup: waiting for events failed\n";
   }
   DoEvents();
@@ -260,29 +264,17 @@ std::string HeadlessToolkit::ReadConsoleLine() {
       rest.swap(input_buffer_);
       return rest;
     }
-    char chunk[256];
-    const ssize_t got = read(options_.input_fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
+    if (system_->ReadInput(input_buffer_, true) == HeadlessSystem::InputRead::kClosed) {
       input_closed_ = true;
-      continue;
     }
-    input_buffer_.append(chunk, static_cast<std::size_t>(got));
   }
 }
 
 void HeadlessToolkit::ReadConsoleInput() {
   while (!input_closed_) {
-    pollfd fd{options_.input_fd, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0) break;
-    char chunk[256];
-    const ssize_t got = read(options_.input_fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      input_closed_ = true;
-      break;
-    }
-    input_buffer_.append(chunk, static_cast<std::size_t>(got));
+    const auto read = system_->ReadInput(input_buffer_, false);
+    if (read == HeadlessSystem::InputRead::kNothingYet) break;
+    if (read == HeadlessSystem::InputRead::kClosed) input_closed_ = true;
   }
   for (auto end = input_buffer_.find('\n'); end != std::string::npos;
        end = input_buffer_.find('\n')) {

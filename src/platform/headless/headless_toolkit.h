@@ -2,11 +2,13 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/headless/headless_system.h"
 #include "platform/toolkit.h"
 
 namespace olma {
@@ -27,13 +29,16 @@ struct HeadlessOptions {
   std::vector<BoxAnswerRule> answers;
   // When nobody will act on the main form, it is closed as a person would close it.
   bool close_main_form_when_idle = true;
-  int input_fd = 0;  // the person's keyboard in console mode
+  int input_fd = 0;  // the person's keyboard in console mode (a C library descriptor)
 };
 
 // The toolkit without windows: tests, unattended installs, terminals.
 class HeadlessToolkit : public Toolkit {
  public:
   HeadlessToolkit(HeadlessOptions options, Clock& clock, std::ostream& out, std::ostream& err);
+  ~HeadlessToolkit() override;
+  HeadlessToolkit(const HeadlessToolkit&) = delete;
+  HeadlessToolkit& operator=(const HeadlessToolkit&) = delete;
 
   void LoadForm(Form& form) override;
   void ShowForm(Form& form) override;
@@ -82,8 +87,8 @@ class HeadlessToolkit : public Toolkit {
   std::ostream& out_;
   std::ostream& err_;
   std::vector<Form*> loaded_;
+  std::unique_ptr<HeadlessSystem> system_;
   std::map<const Form*, WindowHandle> handles_;
-  WindowHandle next_handle_ = 0x100;
   std::map<const Timer*, std::int64_t> timer_due_;
   std::deque<std::function<void()>> user_actions_;
   std::vector<EventSource*> sources_;

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Builds the Windows programs with mingw-w64 and runs them under Wine, without a display:
+# the programs' own checks (static, resources), --version and --help, a wrong command line,
+# a run on a medium without and with a Data.dat packed on Linux, and an unattended hand-off
+# whose setup program records how it was called and whose registry values are read back
+# with Wine's reg. Needs "scripts/install-deps.sh windows" and the Linux olma-pack.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${OLMA_JOBS:-2}
+
+cmake -S . -B build >/dev/null
+cmake --build build -j "$jobs" --target olma-pack
+cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+cmake --build build-win -j "$jobs"
+
+export WINEPREFIX=$root/build-win/wine-prefix
+export WINEDEBUG=-all
+# No desktop integration, no downloads of add-ons, no debugger: nobody is at the screen.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+passed=0
+failed=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+  fi
+}
+
+setup_exe=$root/build-win/olma-setup.exe
+work=$(mktemp -d "${TMPDIR:-/tmp}/olma-wine.XXXXXX")
+host_pid=
+trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+started=$(date +%s)
+wineboot --init >/dev/null 2>&1
+echo "wine prefix ready in $(($(date +%s) - started)) s"
+
+# One static executable: nothing beside it but the system's own libraries.
+system_dlls_only() {
+  ! x86_64-w64-mingw32-objdump -p "$setup_exe" | grep -i "DLL Name" |
+    grep -iE "libstdc|libgcc|libwinpthread|libssp"
+}
+check "olma-setup.exe links the toolchain's libraries statically" system_dlls_only
+
+# The version resource and the manifest are inside the program.
+has_utf16() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+sys.exit(0 if sys.argv[2].encode("utf-16-le") in data else 1)
+PY
+}
+check "version resource names revision 4435" has_utf16 "$setup_exe" "5.0.4435"
+check "manifest asks for administrator rights" grep -q 'requireAdministrator' "$setup_exe"
+check "manifest asks for common controls 6" grep -q 'Microsoft.Windows.Common-Controls' "$setup_exe"
+check "manifest declares per-monitor DPI awareness" grep -q 'PerMonitorV2' "$setup_exe"
+
+run_setup() {  # folder, then the options; sets status, out and err
+  local folder=$1
+  shift
+  set +e
+  (cd "$folder" && timeout 120 wine "$setup_exe" "$@" >"$work/out" 2>"$work/err")
+  status=$?
+  set -e
+  out=$(tr -d '\r' <"$work/out")
+  err=$(tr -d '\r' <"$work/err")
+}
+
+run_setup "$work" --version
+check "--version exits 0 and names revision 4435" \
+  test "$status" -eq 0 -a -n "$(grep -F 'revision 4435' <<<"$out")"
+run_setup "$work" --help
+check "--help shows the options" test "$status" -eq 0 -a -n "$(grep -F -- '--unattended' <<<"$out")"
+run_setup "$work" --ui sideways
+check "a wrong command line exits 64 with its reason" \
+  test "$status" -eq 64 -a -n "$(grep -F -- '--ui must be' <<<"$err")"
+
+# The launcher searches for its IPC host by broadcast unless the registry names a fixed
+# address: it is told the loopback address of the Windows ipc-host-sim, so that nothing
+# leaves this machine. The host answers as a W5100 (type number 2 in the status word).
+key='HKLM\SOFTWARE\Morvelia\OLMA\System'
+wine reg delete "$key" /f /reg:32 >/dev/null 2>&1 || true
+wine "$root/build-win/ipc-host-sim.exe" --address 127.0.0.1 --port 0 --status 0x400 \
+  >"$work/host.log" 2>&1 &
+host_pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/host.log" 2>/dev/null && break
+  sleep 0.1
+done
+host_port=$(tr -d '\r' <"$work/host.log" | sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p')
+check "ipc-host-sim.exe listens on loopback" test -n "$host_port"
+wine reg add "$key" /v IP /t REG_SZ /d 127.0.0.1 /reg:32 /f >/dev/null 2>&1
+wine reg add "$key" /v Port /t REG_DWORD /d "${host_port:-1}" /reg:32 /f >/dev/null 2>&1
+loopback_only() {
+  wine reg query "$key" /v IP /reg:32 2>/dev/null | tr -d '\r' | grep -qE "REG_SZ +127\.0\.0\.1\$"
+}
+if ! loopback_only || [ -z "$host_port" ]; then
+  echo "FAILED: the host's loopback address is not in the registry; the launcher is not run"
+  exit 1
+fi
+
+# A medium without Data.dat: the package verdict ends the run.
+mkdir -p "$work/empty"
+run_setup "$work/empty" --ui none --machine ignored
+check "without Data.dat the run ends with status 2" test "$status" -eq 2
+# Without a display Wine can make no window: --ui gui says so, the default runs headless.
+run_setup "$work/empty" --ui gui
+check "--ui gui without a desktop exits 64 with its reason" \
+  test "$status" -eq 64 -a -n "$(grep -F -- 'no window can be made' <<<"$err")"
+run_setup "$work/empty"
+check "the default without a desktop runs headless (status 2, no Data.dat)" \
+  test "$status" -eq 2 -a -n "$(grep -F -- 'install.dat' <<<"$err")"
+
+# A medium whose Data.dat holds the recording program.
+mkdir -p "$work/medium"
+"$root/build/olma-pack" create --product "OLMA 5" --version "5.0.4435" \
+  "$root/build-win/record-call.exe" "$work/medium/Data.dat" >/dev/null
+run_setup "$work/medium" --ui none
+check "a valid Data.dat with nobody at the screen ends closed without start (5)" \
+  test "$status" -eq 5
+check "the trace shows the package's length check" grep -qF "check (must be 0): 0" <<<"$err"
+check "the host's status is asked over Windows Sockets" grep -qF "status request" "$work/host.log"
+check "the launcher reads the host's status word" grep -qF "IPCType=W5100" <<<"$err"
+check "WMI names the operating system" grep -qE "Caption: Microsoft Windows" <<<"$err"
+
+export OLMA_CALL_RECORD
+OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
+run_setup "$work/medium" --ui none --unattended --lang GE
+check "an unattended hand-off ends with status 0" test "$status" -eq 0
+check "the setup program was called with /l=German" grep -qF "install.exe /l=German" "$work/call.txt"
+
+reg_value() {  # name, expected type and data as reg shows them
+  wine reg query "$key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' |
+    grep -qE "^ +$1 +$2 +$3\$"
+}
+check "registry: Sprache is GE" reg_value Sprache REG_SZ GE
+while read -r name value; do
+  check "registry: $name is $value" reg_value "$name" REG_DWORD "$(printf '0x%x' "$value")"
+done <<'VALUES'
+Timeout_DSP_Audiom 560
+Timeout_DSP_SPR 1600
+Timeout_DSP_Std 640000
+Timeout_IP_Audiom 350
+Timeout_IP_SPR 1000
+Timeout_IP_Std 400000
+WS_Send_Wait_Aud 0
+WS_Send_Wait_Std 0
+Poll_Aud 0
+WS_Timeout_Status_Request 500
+WS_Send_Old_Version 0
+VALUES
+
+size=$(stat -c %s "$setup_exe")
+echo "olma-setup.exe: $size bytes"
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

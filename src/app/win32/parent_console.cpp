@@ -1,0 +1,27 @@
+#include "app/win32/parent_console.h"
+
+#include "platform/win32/win32_api.h"
+
+#include <cstdio>
+
+namespace olma {
+namespace {
+
+bool LeadsSomewhere(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+void UseParentConsole() {
+  const bool output = LeadsSomewhere(STD_OUTPUT_HANDLE);
+  const bool error = LeadsSomewhere(STD_ERROR_HANDLE);
+  if (output && error) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (!output) std::freopen("CONOUT$", "w", stdout);
+  if (!error) std::freopen("CONOUT$", "w", stderr);
+}
+
+}  // namespace olma

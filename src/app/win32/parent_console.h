@@ -1,0 +1,10 @@
+#pragma once
+
+namespace olma {
+
+// Standard output and error go to the console of the program that started this one, when
+// they lead nowhere (a windowed program started from a command prompt). Redirected ones
+// are kept.
+void UseParentConsole();
+
+}  // namespace olma

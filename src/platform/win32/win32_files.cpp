@@ -1,0 +1,239 @@
+#include "platform/win32/win32_files.h"
+
+#include "platform/win32/win32_api.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "platform/win32/win32_text.h"
+
+namespace olma {
+namespace {
+
+// ReadFile and WriteFile move at most this much per call.
+constexpr DWORD kMaxChunk = 1 << 30;
+
+class Win32FileReader : public FileReader {
+ public:
+  explicit Win32FileReader(HANDLE file) : file_(file) {}
+  ~Win32FileReader() override { CloseHandle(file_); }
+  Win32FileReader(const Win32FileReader&) = delete;
+  Win32FileReader& operator=(const Win32FileReader&) = delete;
+
+  std::int64_t Length() override {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(file_, &size) ? size.QuadPart : 0;
+  }
+
+  std::size_t Read(void* buffer, std::size_t size) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+      DWORD got = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
+      if (!ReadFile(file_, out + done, want, &got, nullptr) || got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+class Win32FileWriter : public FileWriter {
+ public:
+  explicit Win32FileWriter(HANDLE file) : file_(file) {}
+  ~Win32FileWriter() override { Close(); }
+  Win32FileWriter(const Win32FileWriter&) = delete;
+  Win32FileWriter& operator=(const Win32FileWriter&) = delete;
+
+  bool Write(const void* data, std::size_t size) override {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0 && file_ != INVALID_HANDLE_VALUE) {
+      DWORD done = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, kMaxChunk));
+      if (!WriteFile(file_, in, want, &done, nullptr) || done == 0) return false;
+      in += done;
+      size -= done;
+    }
+    return file_ != INVALID_HANDLE_VALUE;
+  }
+
+  bool Close() override {
+    if (file_ == INVALID_HANDLE_VALUE) return true;
+    const bool closed = CloseHandle(file_) != 0;
+    file_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+bool IsFolderAttribute(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool Win32Files::FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !IsFolderAttribute(attributes);
+}
+
+std::unique_ptr<FileReader> Win32Files::OpenRead(const std::string& path) {
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32FileReader>(file);
+}
+
+std::unique_ptr<FileWriter> Win32Files::OpenWrite(const std::string& path) {
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32FileWriter>(file);
+}
+
+bool Win32Files::MakeExecutable(const std::string& path) {
+  return FileExists(path);
+}
+
+std::optional<std::vector<std::string>> Win32Files::ReadTextLines(const std::string& path) {
+  auto reader = OpenRead(path);
+  if (!reader) return std::nullopt;
+  std::string content;
+  char chunk[4096];
+  for (std::size_t got; (got = reader->Read(chunk, sizeof chunk)) > 0;) content.append(chunk, got);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Win32Files::WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) content += line + "\r\n";
+  const std::string temporary = path + ".tmp";
+  {
+    auto writer = OpenWrite(temporary);
+    if (!writer) return false;
+    if (!writer->Write(content.data(), content.size()) || !writer->Close()) {
+      RemoveFile(temporary);
+      return false;
+    }
+  }
+  if (!MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    RemoveFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+bool Win32Files::RemoveFile(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+bool Win32Files::CreateFolder(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
+}
+
+std::string Win32Files::CurrentDirectory() {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return {};
+  std::wstring wide(needed, L'\0');
+  const DWORD length = GetCurrentDirectoryW(needed, wide.data());
+  if (length == 0 || length >= needed) return {};
+  wide.resize(length);
+  std::string folder = Utf8(wide);
+  // A drive's root keeps its separator ("C:\"); other folders have none.
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+std::string Win32Files::ProgramFolder() {
+  std::wstring module(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+    if (length == 0) return {};
+    if (length < module.size()) {
+      module.resize(length);
+      break;
+    }
+    module.resize(module.size() * 2);
+  }
+  const auto separator = module.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {};
+  return Utf8(std::wstring_view(module).substr(0, separator));
+}
+
+std::optional<std::string> Win32Files::MakeWorkFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) return std::nullopt;
+  std::string parent = Utf8(std::wstring_view(temp, length));
+  if (parent.back() != '\\') parent += '\\';
+
+  // The temporary folder is the user's own; a fresh, unguessable name keeps another program
+  // of the same user from preparing the folder in advance.
+  std::random_device random;
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = parent + "olma-setup.";
+    for (int i = 0; i < 8; ++i) path += kDigits[random() % 36];
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool Win32Files::RemoveFolderIfEmpty(const std::string& path) {
+  return RemoveDirectoryW(Wide(path).c_str()) != 0;
+}
+
+void Win32Files::MakeDriveCurrent(const std::string& path) {
+  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (!has_drive) return;
+  // "X:" alone names the folder that drive X had last.
+  SetCurrentDirectoryW(Wide(path.substr(0, 2)).c_str());
+}
+
+std::optional<std::int64_t> Win32Files::FreeBytesAvailable(const std::string& path) {
+  // The product folder usually does not exist before the installation; the disk it will
+  // land on is the one of its nearest existing folder.
+  std::filesystem::path folder =
+      path.empty() ? std::filesystem::path(L".") : std::filesystem::path(Wide(path));
+  while (true) {
+    ULARGE_INTEGER available{};
+    if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+      constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
+      return available.QuadPart > static_cast<unsigned long long>(kMost)
+                 ? kMost
+                 : static_cast<std::int64_t>(available.QuadPart);
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
+        error != ERROR_DIRECTORY && error != ERROR_INVALID_NAME) {
+      return std::nullopt;
+    }
+    std::filesystem::path parent = folder.parent_path();
+    if (parent.empty() || parent == folder) return std::nullopt;
+    folder = std::move(parent);
+  }
+}
+
+}  // namespace olma

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/processes.h"
+
+namespace olma {
+
+// Programs started with CreateProcess; a batch file (".bat", ".cmd") runs through the
+// command interpreter. Handles are numbers of our own, never reused, so a stale handle
+// names no process.
+class Win32Processes : public Processes {
+ public:
+  Win32Processes() = default;
+  // Lets go of every process still open; none is ended.
+  ~Win32Processes() override;
+  Win32Processes(const Win32Processes&) = delete;
+  Win32Processes& operator=(const Win32Processes&) = delete;
+
+  ProcessHandle Start(const std::string& command_line) override;
+  std::optional<std::uint32_t> ExitCode(ProcessHandle process) override;
+  bool HasEnded(ProcessHandle process) override;
+  EventSource* EndEvent(ProcessHandle process) override;
+  void Close(ProcessHandle process) override;
+
+ private:
+  // A started program's handle: the toolkit's wait sleeps on it until it is signalled.
+  class Child : public EventSource {
+   public:
+    explicit Child(void* process) : process_(process) {}
+    ~Child() override;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    void* process() const { return process_; }
+    void CollectWaits(WaitList& waits) override;
+    // The end needs no delivery: the waiting loop reads the exit code itself.
+    void Dispatch() override {}
+
+   private:
+    void* process_;
+  };
+
+  Child* Find(ProcessHandle process);
+
+  ProcessHandle next_handle_ = 1;
+  std::map<ProcessHandle, std::unique_ptr<Child>> children_;
+};
+
+}  // namespace olma

@@ -1,0 +1,21 @@
+// A stand-in for the product's setup program under Wine: writes the command line it was
+// started with to the file named by OLMA_CALL_RECORD, and ends with status 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+int main() {
+  wchar_t record[MAX_PATH + 1] = {};
+  if (GetEnvironmentVariableW(L"OLMA_CALL_RECORD", record, MAX_PATH + 1) == 0) return 2;
+  FILE* out = _wfopen(record, L"ab");
+  if (!out) return 3;
+  const wchar_t* line = GetCommandLineW();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+  if (size > 1) {
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+    std::fprintf(out, "%s\n", text.c_str());
+  }
+  return std::fclose(out) == 0 ? 0 : 4;
+}
