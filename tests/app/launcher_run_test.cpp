@@ -21,7 +21,7 @@ TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
   TempFolder machine;
   medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
   medium.Write("Data.dat", testing::PackageBytes("program"));
-  machine.Write("HKLM.reg", testing::LoopbackHostStore());
+  machine.Write("HKLM.reg", testing::LoopbackHostStore(testing::ClosedPortValue()));
   const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
                                             "' --log '" + medium.path() + "/trace.log'");
   EXPECT_EQ(run.status, 5) << run.err;

@@ -28,7 +28,7 @@ struct VerdictRun : ::testing::Test {
   // The host is a fixed loopback address: these runs never search the machine's network.
   VerdictRun() {
     medium.Write("Data.dat", testing::PackageBytes("program"));
-    machine.Write("HKLM.reg", testing::LoopbackHostStore());
+    machine.Write("HKLM.reg", testing::LoopbackHostStore(testing::ClosedPortValue()));
   }
   testing::ProgramRun Run(const std::string& options = "") {
     return RunIn(medium.path(),
@@ -81,7 +81,8 @@ TEST_F(VerdictRun, AnAcceptedSystemGoesOnToTheHostVerdicts) {
 TEST_F(VerdictRun, TooLittleDiskSpaceEndsWithStatus7WhenNobodyIsThere) {
   machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
   // /proc has no free space at all.
-  machine.Write("HKLM.reg", testing::LoopbackHostStore("\"Prog_Path\"=\"/proc/olma\"\r\n"));
+  machine.Write("HKLM.reg", testing::LoopbackHostStore(testing::ClosedPortValue() +
+                                                       "\"Prog_Path\"=\"/proc/olma\"\r\n"));
   const auto run = Run();
   EXPECT_EQ(run.status, 7) << run.err;
   EXPECT_EQ(BoxCaptions(run.err),

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/loopback.h"
+
 namespace olma::testing {
 
 // An HKLM.reg whose product key names a fixed loopback host, followed by more value lines
@@ -11,6 +13,12 @@ inline std::string LoopbackHostStore(const std::string& more_values = "") {
          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
          "\"IP\"=\"127.0.0.1\"\r\n" +
          more_values;
+}
+
+// A Port value line naming a loopback port where nothing listens: the run finds no host,
+// even with a host simulator left running on the default port.
+inline std::string ClosedPortValue() {
+  return "\"Port\"=\"" + std::to_string(ClosedLoopbackPort()) + "\"\r\n";
 }
 
 }  // namespace olma::testing
