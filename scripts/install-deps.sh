@@ -8,6 +8,8 @@ packages=(
   clang clang-format libclang-rt-14-dev
   libsodium-dev
   iproute2 procps
+  libfltk1.3-dev libx11-dev fonts-dejavu-core
+  xvfb xdotool x11-apps x11-utils netpbm
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/desktop_toolkit.h"
 #include "app/machine_folder.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
@@ -21,21 +22,29 @@
 namespace olma {
 namespace {
 
-// Which toolkit runs. This build has no desktop toolkit, so auto takes the terminal when
-// standard input is one.
-std::optional<HeadlessMode> ChooseHeadlessMode(UiChoice choice, std::string& reason) {
-  switch (choice) {
-    case UiChoice::kGui:
-      reason = "--ui gui: this build has no desktop toolkit; use console or none";
-      return std::nullopt;
-    case UiChoice::kConsole:
-      return HeadlessMode::kConsole;
-    case UiChoice::kNone:
-      return HeadlessMode::kNone;
-    case UiChoice::kAuto:
-      break;
+// The desktop when asked for, or for auto when a display can be opened; otherwise the
+// terminal when standard input is one, else nobody.
+std::unique_ptr<Toolkit> ChooseToolkit(const CommandLine& line, Clock& clock, std::string& reason) {
+  if (line.ui == UiChoice::kGui || line.ui == UiChoice::kAuto) {
+    std::string no_desktop;
+    if (auto desktop = OpenDesktopToolkit(clock, no_desktop)) return desktop;
+    if (line.ui == UiChoice::kGui) {
+      reason = "--ui gui: " + no_desktop + "; use console or none";
+      return nullptr;
+    }
   }
-  return isatty(STDIN_FILENO) ? HeadlessMode::kConsole : HeadlessMode::kNone;
+  HeadlessOptions options;
+  if (line.ui == UiChoice::kConsole) {
+    options.mode = HeadlessMode::kConsole;
+  } else if (line.ui == UiChoice::kNone) {
+    options.mode = HeadlessMode::kNone;
+  } else {
+    options.mode = isatty(STDIN_FILENO) ? HeadlessMode::kConsole : HeadlessMode::kNone;
+  }
+  options.answers = line.answers;
+  options.close_main_form_when_idle = !line.unattended;
+  options.input_fd = STDIN_FILENO;
+  return std::make_unique<HeadlessToolkit>(options, clock, std::cout, std::cerr);
 }
 
 int Fail(const std::string& reason) {
@@ -61,8 +70,9 @@ int RunLauncher(int argc, char** argv) {
   }
 
   std::string reason;
-  const auto mode = ChooseHeadlessMode(line.ui, reason);
-  if (!mode) return Fail(reason);
+  PosixClock clock;
+  const std::unique_ptr<Toolkit> toolkit = ChooseToolkit(line, clock, reason);
+  if (!toolkit) return Fail(reason);
   const std::string machine = ChooseMachineFolder(line.machine);
   if (!MakeMachineFolder(machine, reason)) return Fail(reason);
   std::ofstream log;
@@ -71,21 +81,14 @@ int RunLauncher(int argc, char** argv) {
     if (!log) return Fail("cannot open log file " + *line.log);
   }
 
-  PosixClock clock;
   PosixFiles files;
   PosixShell shell(machine);
-  HeadlessOptions options;
-  options.mode = *mode;
-  options.answers = line.answers;
-  options.close_main_form_when_idle = !line.unattended;
-  options.input_fd = STDIN_FILENO;
-  HeadlessToolkit toolkit(options, clock, std::cout, std::cerr);
 
   Launcher* running = nullptr;
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit});
   running = &launcher;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {

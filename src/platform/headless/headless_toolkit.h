@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/common/form_timers.h"
 #include "platform/toolkit.h"
 
 namespace olma {
@@ -62,10 +63,7 @@ class HeadlessToolkit : public Toolkit {
   bool busy() const { return busy_; }
 
  private:
-  void RunDueTimers();
   void RunUserActions();
-  // Milliseconds until the next timer is due; -1 when none runs.
-  int MsUntilNextTimer();
   Form* ClosableVisibleForm() const;
   bool PersonIsAbsent() const;
 
@@ -76,13 +74,12 @@ class HeadlessToolkit : public Toolkit {
   std::string ReadConsoleLine();
 
   HeadlessOptions options_;
-  Clock& clock_;
   std::ostream& out_;
   std::ostream& err_;
   std::vector<Form*> loaded_;
   std::map<const Form*, WindowHandle> handles_;
   WindowHandle next_handle_ = 0x100;
-  std::map<const Timer*, std::int64_t> timer_due_;
+  FormTimers timers_;
   std::deque<std::function<void()>> user_actions_;
   std::vector<EventSource*> sources_;
   std::vector<std::string> trace_lines_;
