@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "gui/form_widgets.h"
 #include "gui/x_client.h"
 #include "gui/xvfb_display.h"
 #include "platform/posix/posix_clock.h"
@@ -41,17 +42,9 @@ class FltkToolkitTest : public ::testing::Test {
     return fl_find(static_cast<Window>(toolkit_->NativeWindow(form)));
   }
 
-  // The widget of a control: the form's window holds them in the order of its controls.
   template <typename Widget>
   Widget* WidgetOf(const Form& form, const Control& control) {
-    Fl_Window* window = WindowOf(form);
-    if (window == nullptr) return nullptr;
-    for (std::size_t i = 0; i < form.controls.size(); ++i) {
-      if (form.controls[i] == &control) {
-        return dynamic_cast<Widget*>(window->child(static_cast<int>(i)));
-      }
-    }
-    return nullptr;
+    return testing::WidgetOf<Widget>(*toolkit_, form, control);
   }
 
   // A top-level window of this process by its title, nullptr when none is shown.

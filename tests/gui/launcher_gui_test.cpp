@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/launcher.h"
+#include "core/main_loop.h"
+#include "core/run_flag.h"
+#include "fakes/package_bytes.h"
+#include "fakes/test_launcher.h"
+#include "gui/background_program.h"
+#include "gui/form_widgets.h"
+#include "gui/ui_thread_probe.h"
+#include "gui/x_client.h"
+#include "gui/xvfb_display.h"
+#include "platform/fltk/fltk_toolkit.h"
+#include "platform/fltk/twips.h"
+#include "platform/posix/posix_clock.h"
+
+namespace olma {
+namespace {
+
+using testing::TempFolder;
+
+const std::string kLauncher = OLMA_SETUP_BINARY;
+const std::string kMainFormTitle = "Install OLMA Version 5.3";
+constexpr int kPatienceMs = 20000;
+
+// A medium as it comes to the person: the package and an install.ini that skips the
+// operating-system check.
+void PackMedium(const TempFolder& medium) {
+  medium.Write("Data.dat", testing::PackageBytes("setup program", "OLMA", "5.3"));
+  medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
+}
+
+std::string ArtifactPath(const std::string& name) {
+  std::filesystem::create_directories(OLMA_ARTIFACT_DIR);
+  return std::string(OLMA_ARTIFACT_DIR) + "/" + name;
+}
+
+// The middle of a control, where the person clicks.
+std::string MiddleOf(const Control& control) {
+  return std::to_string(Pixels(control.left_twips + control.width_twips / 2)) + " " +
+         std::to_string(Pixels(control.top_twips + control.height_twips / 2));
+}
+
+class LauncherOnDesktop : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LauncherOnDesktop, ShowsTheMainFormAndEndsWhenThePersonClosesIt) {
+  OLMA_NEED_DISPLAY();
+  TempFolder medium, machine;
+  PackMedium(medium);
+  testing::BackgroundProgram launcher(
+      medium.path(), kLauncher + " " + GetParam() + " --machine '" + machine.path() + "'");
+  testing::XClient person;
+  const Window main_form = person.AwaitTopLevel(kMainFormTitle, kPatienceMs);
+  ASSERT_NE(main_form, 0u) << launcher.Errors();
+  person.RequestClose(main_form);
+  EXPECT_EQ(launcher.Wait(kPatienceMs), kExitClosedWithoutStart) << launcher.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(UiChoice, LauncherOnDesktop, ::testing::Values("--ui gui", "--ui auto"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(5);
+                         });
+
+// What the main form shows on the screen.
+struct MainFormOnScreen {
+  std::string revision;
+  std::string language;
+  std::string start;
+};
+
+MainFormOnScreen ReadScreen(const FltkToolkit& toolkit, const MainForm& frm1) {
+  auto label = [&](const Control& control) {
+    Fl_Widget* widget = testing::WidgetOf(toolkit, frm1, control);
+    return widget && widget->label() ? std::string(widget->label()) : std::string();
+  };
+  return {label(frm1.lbl1), label(frm1.lbl4), label(frm1.cmd1)};
+}
+
+// The launcher runs here on its own thread as in the program; another thread acts as the
+// person with the pointer and keyboard, and looks at the widgets from the launcher's thread.
+TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
+  OLMA_NEED_DISPLAY();
+  testing::TestLauncher headless;  // only for its folders, files and registry
+  PackMedium(headless.medium);
+  PosixClock clock;
+  std::string reason;
+  auto toolkit = FltkToolkit::Open(clock, reason);
+  ASSERT_TRUE(toolkit) << reason;
+  Launcher launcher(Platform{headless.registry, headless.files, clock, headless.shell, *toolkit});
+  testing::UiThreadProbe probe;
+  toolkit->AddEventSource(probe);
+  MainForm& frm1 = launcher.forms.frm1;
+
+  std::thread person([&] {
+    testing::XClient x;
+    const Window main_form = x.AwaitTopLevel(kMainFormTitle, kPatienceMs);
+    if (main_form == 0) {
+      ADD_FAILURE() << "no window titled " << kMainFormTitle;
+      probe.Run([&] { RequestQuit(launcher); });
+      return;
+    }
+    MainFormOnScreen german;
+    probe.Run([&] { german = ReadScreen(*toolkit, frm1); });
+    EXPECT_EQ(german.revision, "Program Revisionsnummer: 4435 Erstellt am:03.01.2020\n");
+    EXPECT_EQ(german.language, "Sprache:");
+    EXPECT_EQ(german.start, "Installation jetzt starten...");
+
+    // Open the language box with the pointer, one item down, take it.
+    testing::Xdotool("mousemove --window " + std::to_string(main_form) + " " + MiddleOf(frm1.cb1) +
+                     " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testing::Xdotool("key Down Return");
+
+    MainFormOnScreen english;
+    std::string language;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (english.language != "Language:" && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      probe.Run([&] {
+        english = ReadScreen(*toolkit, frm1);
+        language = launcher.settings.language;
+      });
+    }
+    // All three in the same round.
+    EXPECT_EQ(english.revision, "Program Revision is: 4435 Built date:03.01.2020\n");
+    EXPECT_EQ(english.language, "Language:");
+    EXPECT_EQ(english.start, "Start installation now...");
+    EXPECT_EQ(language, "EN");
+    EXPECT_TRUE(testing::Screenshot(main_form, ArtifactPath("main-form.png")));
+
+    x.RequestClose(main_form);
+  });
+  const ExitStatus status = MainProgram(launcher);
+  probe.End();
+  person.join();
+  toolkit->RemoveEventSource(probe);
+  EXPECT_EQ(status, kExitClosedWithoutStart);
+}
+
+}  // namespace
+}  // namespace olma
