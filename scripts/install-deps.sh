@@ -6,7 +6,7 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
-  libsodium-dev
+  libsodium-dev openssl
   iproute2 procps
   libfltk1.3-dev libx11-dev fonts-dejavu-core
   xvfb xdotool x11-apps x11-utils netpbm

@@ -16,6 +16,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
 #include "ui/scripted_start.h"
 
@@ -83,12 +84,15 @@ int RunLauncher(int argc, char** argv) {
 
   PosixFiles files;
   PosixShell shell(machine);
+  // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
+  PosixSockets sockets;
+  sockets.AttachToolkit(toolkit.get());
 
   Launcher* running = nullptr;
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, *toolkit});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets});
   running = &launcher;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {

@@ -1,6 +1,7 @@
 #include "core/launcher.h"
 
 #include "handoff/handoff.h"
+#include "net/socket_notifications.h"
 #include "ui/form_handlers.h"
 
 namespace olma {
@@ -13,6 +14,10 @@ Launcher::Launcher(Platform services) : platform(services), trace(services.toolk
   frm1.cb1.Click = [this] { cb1_Click(*this); };
   frm1.chk1.Click = [this] { chk1_Click(*this); };
   frm1.cmd1.Click = [this] { cmd1_Click(*this); };
+  frm1.Message = [this](WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                        std::intptr_t lparam) {
+    frm1_Message(*this, window, message, wparam, lparam);
+  };
   forms.frm5.tmr2.Tick = [this] { tmr2_Timer(*this); };
 }
 

@@ -7,10 +7,12 @@
 #include "core/exit_status.h"
 #include "core/package_header.h"
 #include "core/settings.h"
+#include "net/net_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/sockets.h"
 #include "platform/toolkit.h"
 #include "ui/forms.h"
 #include "ui/trace.h"
@@ -24,6 +26,7 @@ struct Platform {
   Clock& clock;
   Shell& shell;
   Toolkit& toolkit;
+  Sockets& sockets;
 };
 
 inline constexpr int kTextCount = 101;
@@ -62,6 +65,7 @@ struct Launcher {
   UiState ui;
   PackageState package;
   SearchState search;
+  NetState net;
   CheckState checks;
   ExitStatus exit_status = kExitClosedWithoutStart;
 };

@@ -43,12 +43,13 @@ std::size_t Encipher(std::span<const std::uint8_t> plain, const CipherKey& key,
                      const CipherNonce& nonce, std::span<std::uint8_t> chunk);
 
 // The program bytes of one chunk, written to the front of `plain` (room for chunk.size() - 28
-// bytes); nullopt for a damaged chunk: one whose tag does not match, or one of 28 bytes or
-// fewer or over 1024. `plain` holds nothing usable then.
+// bytes), nothing allocated; nullopt for a damaged chunk (one whose tag does not match, or one
+// of 28 bytes or fewer or over 1024) and when `plain` is too small. `plain` holds nothing
+// usable then.
 std::optional<std::size_t> Decipher(std::span<const std::uint8_t> chunk, const CipherKey& key,
                                     std::span<std::uint8_t> plain);
 
-// Payload length of a program of the given size: every chunk adds 28 bytes.
+// Payload length of a program of the given size (not negative): every chunk adds 28 bytes.
 std::int64_t PayloadLength(std::int64_t program_size);
 
 // The program size that a payload of this length holds; nullopt when no program gives this

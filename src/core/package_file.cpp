@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "core/launcher.h"
 #include "core/package_cipher.h"
@@ -68,32 +69,48 @@ void ShowUnpackProgress(Launcher& launcher) {
   frm5.tmr2.enabled = true;
 }
 
+// Read and written this many chunks at a time, so a large program costs few system calls.
+constexpr std::size_t kChunksPerBlock = 32;
+
 // Deciphers the payload chunk by chunk into the writer; the reason when it cannot.
 std::optional<std::string> CopyPayload(Launcher& launcher, FileReader& source, FileWriter& target) {
   PackageState& package = launcher.package;
   const CipherKey key = PackagingKey();
-  std::array<std::uint8_t, kChunkSize> chunk;
-  std::array<std::uint8_t, kChunkSize> plain;
+  std::vector<std::uint8_t> block(kChunksPerBlock * kChunkSize);
+  std::vector<std::uint8_t> plain(kChunksPerBlock * kChunkSize);
 
   std::array<std::uint8_t, kHeaderSize> header;
   if (source.Read(header.data(), header.size()) != header.size()) {
     return "install.dat ends inside its header";
   }
   package.read_position = kHeaderSize;
+  std::uint32_t index = 0;
+  PackageSalt salt{};
   while (true) {
     const std::int64_t left = package.file_length - package.read_position;
-    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkSize));
-    if (source.Read(chunk.data(), size) != size) {
+    const auto block_size = static_cast<std::size_t>(
+        std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    if (source.Read(block.data(), block_size) != block_size) {
       return "install.dat ends early at byte" + NumberText(package.read_position);
     }
-    const auto plain_size = Decipher(std::span(chunk.data(), size), key, plain);
-    if (!plain_size) {
-      return "install.dat is damaged at byte" + NumberText(package.read_position);
+    std::size_t plain_size = 0;
+    for (std::size_t at = 0; at < block_size; at += kChunkSize) {
+      const std::size_t size = std::min(kChunkSize, block_size - at);
+      // Every chunk names its place in the package: a chunk moved elsewhere is damage too.
+      if (index == 0) std::copy_n(block.data(), salt.size(), salt.begin());
+      const CipherNonce expected = ChunkNonce(salt, index++);
+      if (!std::equal(expected.begin(), expected.end(), block.data() + at)) {
+        return "install.dat is damaged at byte" + NumberText(package.read_position);
+      }
+      const auto got = Decipher(std::span(block.data() + at, size), key,
+                                std::span(plain.data() + plain_size, kChunkSize));
+      if (!got) return "install.dat is damaged at byte" + NumberText(package.read_position);
+      plain_size += *got;
+      package.read_position += static_cast<std::int64_t>(size);
+      if (package.read_position < package.file_length) launcher.platform.toolkit.DoEvents();
     }
-    if (!target.Write(plain.data(), *plain_size)) return "cannot write the setup program";
-    package.read_position += static_cast<std::int64_t>(size);
+    if (!target.Write(plain.data(), plain_size)) return "cannot write the setup program";
     if (package.read_position >= package.file_length) return std::nullopt;
-    launcher.platform.toolkit.DoEvents();
   }
 }
 

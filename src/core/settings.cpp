@@ -60,6 +60,7 @@ void InitSettings(Launcher& launcher) {
 
   settings.prog_path = NormaliseFolder(ReadSetting(launcher, "Prog_Path", ""), kPathSeparator);
   ReadHostSettings(launcher);
+  SetIdleTransferState(launcher.net);
   settings.answer_timeout_ms = 500;
   settings.language = ReadSetting(launcher, "Sprache", "GE");
 

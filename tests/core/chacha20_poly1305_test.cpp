@@ -34,14 +34,17 @@ TEST(ChaCha20, KeystreamBlock) {
 
 TEST(ChaCha20, EnciphersAndDeciphers) {
   const auto nonce = HexArray<12>("000000000000004a00000000");
-  std::vector<std::uint8_t> data = Bytes(kSunscreen);
-  ChaCha20Xor(CountingKey(0), nonce, 1, data);
-  EXPECT_EQ(data, Hex("6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0b"
-                      "f91b65c5524733ab8f593dabcd62b3571639d624e65152ab8f530c359f0861d8"
-                      "07ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91ab7793736"
-                      "5af90bbf74a35be6b40b8eedf2785e42874d"));
-  ChaCha20Xor(CountingKey(0), nonce, 1, data);
-  EXPECT_EQ(data, Bytes(kSunscreen));
+  for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+    SCOPED_TRACE(ChaCha20VariantName(variant));
+    std::vector<std::uint8_t> data = Bytes(kSunscreen);
+    ChaCha20Xor(CountingKey(0), nonce, 1, data, variant);
+    EXPECT_EQ(data, Hex("6e2e359a2568f98041ba0728dd0d6981e97e7aec1d4360c20a27afccfd9fae0b"
+                        "f91b65c5524733ab8f593dabcd62b3571639d624e65152ab8f530c359f0861d8"
+                        "07ca0dbf500d6a6156a38e088a22b65e52bc514d16ccf806818ce91ab7793736"
+                        "5af90bbf74a35be6b40b8eedf2785e42874d"));
+    ChaCha20Xor(CountingKey(0), nonce, 1, data, variant);
+    EXPECT_EQ(data, Bytes(kSunscreen));
+  }
 }
 
 // The one-time Poly1305 key of the AEAD is the first half of keystream block 0.
@@ -51,19 +54,23 @@ TEST(ChaCha20, OneTimeKeyGeneration) {
   EXPECT_EQ(block, Hex("8ad5a08b905f81cc815040274ab29471a833b637e3fd0da508dbb8e2fdd1a646"));
 }
 
-// Lengths around the batch of eight blocks must give the same keystream as one long run.
+// Lengths around the batch of eight blocks, in every variant, must give the same keystream as
+// one long portable run.
 TEST(ChaCha20, AnyLengthContinuesTheSameKeystream) {
   const CipherKey key = CountingKey(7);
   const auto nonce = HexArray<12>("0102030405060708090a0b0c");
   std::vector<std::uint8_t> whole(1600, 0);
-  ChaCha20Xor(key, nonce, 3, whole);
-  for (std::size_t size : {1, 63, 64, 65, 128, 511, 512, 513, 575, 576, 1024, 1025}) {
-    // Start at a block edge: block 3 + offset/64.
-    for (std::size_t offset : {0, 64, 448}) {
-      std::vector<std::uint8_t> part(size, 0);
-      ChaCha20Xor(key, nonce, static_cast<std::uint32_t>(3 + offset / 64), part);
-      EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + offset))
-          << size << " bytes at " << offset;
+  ChaCha20Xor(key, nonce, 3, whole, ChaCha20Variant::kPortable);
+  for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+    SCOPED_TRACE(ChaCha20VariantName(variant));
+    for (std::size_t size : {1, 31, 32, 33, 63, 64, 65, 128, 484, 511, 512, 513, 575, 576, 1025}) {
+      // Start at a block edge: block 3 + offset/64.
+      for (std::size_t offset : {0, 64, 448}) {
+        std::vector<std::uint8_t> part(size, 0);
+        ChaCha20Xor(key, nonce, static_cast<std::uint32_t>(3 + offset / 64), part, variant);
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + offset))
+            << size << " bytes at " << offset;
+      }
     }
   }
 }
@@ -119,17 +126,16 @@ struct AeadVector {
 
 TEST(Aead, SealMatchesVector) {
   const AeadVector v;
-  std::vector<std::uint8_t> data = Bytes(kSunscreen);
-  EXPECT_EQ(AeadSeal(v.key, v.nonce, v.associated, data), v.tag);
-  EXPECT_EQ(data, v.ciphertext);
+  for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+    SCOPED_TRACE(ChaCha20VariantName(variant));
+    std::vector<std::uint8_t> data = Bytes(kSunscreen);
+    EXPECT_EQ(AeadSeal(v.key, v.nonce, v.associated, data, variant), v.tag);
+    EXPECT_EQ(data, v.ciphertext);
+  }
 }
 
-TEST(Aead, OpenAcceptsOnlyTheUntouchedMessage) {
-  const AeadVector v;
-  std::vector<std::uint8_t> data = v.ciphertext;
-  ASSERT_TRUE(AeadOpen(v.key, v.nonce, v.associated, data, v.tag));
-  EXPECT_EQ(data, Bytes(kSunscreen));
-
+// Any change to what the tag covers is refused, and the data stays as it came.
+void ExpectEveryChangeRejected(ChaCha20Variant variant) {
   auto flip = [](auto& bytes, std::size_t at) { bytes[at] ^= 0x01; };
   struct Change {
     const char* what;
@@ -148,8 +154,20 @@ TEST(Aead, OpenAcceptsOnlyTheUntouchedMessage) {
     AeadVector w;
     change.apply(w);
     std::vector<std::uint8_t> untouched = w.ciphertext;
-    EXPECT_FALSE(AeadOpen(w.key, w.nonce, w.associated, w.ciphertext, w.tag)) << change.what;
+    EXPECT_FALSE(AeadOpen(w.key, w.nonce, w.associated, w.ciphertext, w.tag, variant))
+        << change.what;
     EXPECT_EQ(w.ciphertext, untouched) << change.what << ": data changed on rejection";
+  }
+}
+
+TEST(Aead, OpenAcceptsOnlyTheUntouchedMessage) {
+  for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+    SCOPED_TRACE(ChaCha20VariantName(variant));
+    const AeadVector v;
+    std::vector<std::uint8_t> data = v.ciphertext;
+    ASSERT_TRUE(AeadOpen(v.key, v.nonce, v.associated, data, v.tag, variant));
+    EXPECT_EQ(data, Bytes(kSunscreen));
+    ExpectEveryChangeRejected(variant);
   }
 }
 

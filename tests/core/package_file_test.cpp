@@ -17,13 +17,8 @@ namespace olma {
 namespace {
 
 using testing::PackageBytes;
+using testing::ReadFileBytes;
 using testing::TestLauncher;
-
-std::string Slurp(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
 
 // A header by hand: identifier field bytes, payload length, then payload_size bytes.
 std::string RawPackage(const std::string& identifier_field, std::int32_t payload_length,
@@ -95,7 +90,7 @@ TEST_F(Unpacking, ChunkSizesRoundTripAndTheProgramIsExecutable) {
     for (std::size_t i = 0; i < size; ++i) program[i] = static_cast<char>(i * 7 + size);
     Package(PackageBytes(program));
     Unpack(target);
-    EXPECT_EQ(Slurp(target), program) << size;
+    EXPECT_EQ(ReadFileBytes(target), program) << size;
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR) << size;
@@ -111,18 +106,28 @@ TEST_F(Unpacking, ADamagedPackageLeavesAnEmptyTargetThatIsNotExecutable) {
   Package(damaged);
   std::ofstream(target) << "an older program";
   Unpack(target);
-  EXPECT_EQ(Slurp(target), "");
+  EXPECT_EQ(ReadFileBytes(target), "");
   struct stat info {};
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_FALSE(info.st_mode & S_IXUSR);
   EXPECT_TRUE(t.Traced("install.dat is damaged at byte 1109, " + target + " left empty"));
 }
 
+TEST_F(Unpacking, SwappedChunksAreDamage) {
+  const std::string program = std::string(996, 'a') + std::string(996, 'b') + "end";
+  std::string swapped = PackageBytes(program);
+  std::swap_ranges(swapped.begin() + 85, swapped.begin() + 85 + 1024, swapped.begin() + 85 + 1024);
+  Package(swapped);
+  Unpack(target);
+  EXPECT_EQ(ReadFileBytes(target), "");
+  EXPECT_TRUE(t.Traced("install.dat is damaged at byte 85, " + target + " left empty"));
+}
+
 TEST_F(Unpacking, APackageChangedSinceItsValidationIsRefused) {
   Package(PackageBytes("program"));
   t.medium.Write("Data.dat", PackageBytes("program") + "x");
   Unpack(target);
-  EXPECT_EQ(Slurp(target), "");
+  EXPECT_EQ(ReadFileBytes(target), "");
   EXPECT_TRUE(t.Traced("Wrong install.dat file!"));
   EXPECT_FALSE(t.launcher.forms.frm5.loaded);
 }

@@ -7,10 +7,13 @@
 #include "core/launcher.h"
 #include "fakes/manual_clock.h"
 #include "fakes/memory_registry.h"
+#include "fakes/probe_sockets.h"
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
 
 namespace olma::testing {
 
@@ -24,14 +27,22 @@ class FolderFiles : public PosixFiles {
   std::string current_;
 };
 
+// Whose tick the launcher and its toolkit see: the test's manual one, or the system's, for
+// waits on real sockets and programs.
+enum class Ticks { kManual, kLive };
+
 // A launcher on the in-memory registry, the manual clock, the headless toolkit answering
-// by rules, a start folder and a machine folder of its own.
+// by rules, real sockets behind a probe, a start folder and a machine folder of its own.
 struct TestLauncher {
-  explicit TestLauncher(HeadlessOptions options = {})
-      : files(medium.path()),
+  explicit TestLauncher(HeadlessOptions options = {}, Ticks ticks = Ticks::kManual)
+      : ticking(ticks == Ticks::kLive ? static_cast<Clock&>(live_clock) : clock),
+        files(medium.path()),
         shell(machine.path()),
-        toolkit(options, clock, out, err),
-        launcher(Platform{registry, files, clock, shell, toolkit}) {}
+        toolkit(options, ticking, out, err),
+        sockets(real_sockets),
+        launcher(Platform{registry, files, ticking, shell, toolkit, sockets}) {
+    real_sockets.AttachToolkit(&toolkit);
+  }
 
   const std::vector<std::string>& trace() const { return launcher.trace.lines(); }
   bool Traced(const std::string& line) const {
@@ -43,13 +54,17 @@ struct TestLauncher {
 
   TempFolder medium;
   TempFolder machine;
+  ManualClock clock;
+  PosixClock live_clock;
+  Clock& ticking;
   MemoryRegistry registry;
   FolderFiles files;
-  ManualClock clock;
   PosixShell shell;
   std::ostringstream out;
   std::ostringstream err;
   HeadlessToolkit toolkit;
+  PosixSockets real_sockets;  // after the toolkit: detaches itself before the toolkit goes
+  ProbeSockets sockets;
   Launcher launcher;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/twips.h"
 #include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_sockets.h"
 
 namespace olma {
 namespace {
@@ -90,7 +91,10 @@ TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
   std::string reason;
   auto toolkit = FltkToolkit::Open(clock, reason);
   ASSERT_TRUE(toolkit) << reason;
-  Launcher launcher(Platform{headless.registry, headless.files, clock, headless.shell, *toolkit});
+  PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
+  sockets.AttachToolkit(toolkit.get());
+  Launcher launcher(
+      Platform{headless.registry, headless.files, clock, headless.shell, *toolkit, sockets});
   testing::UiThreadProbe probe;
   toolkit->AddEventSource(probe);
   MainForm& frm1 = launcher.forms.frm1;

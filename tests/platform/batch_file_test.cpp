@@ -59,7 +59,8 @@ TEST_F(BatchFileTest, ExitCodeIsThatOfTheLastLine) {
       {folder_.PathOf("missing") + "\n" + exit_with + " 6\n", 6},
       {exit_with + " 0\n" + folder_.PathOf("missing") + "\n", 127},
       // Skipped lines do not count; a program whose name only begins with "rem" is no comment.
-      {exit_with + " 5\n\n   \n\t\n@echo off\nrem note\nREM\tnote\n:: note\n:label\n", 5},
+      {exit_with + " 5\n\n   \n\t\n@echo off\necho note\nrem note\nREM\tnote\n:: note\n:label\n",
+       5},
       {exit_with + " 5\nremnant\n", 127},
       // A NUL ends its line.
       {exit_with + std::string(" 7\0 garbage'\n", 13), 7},
@@ -74,13 +75,19 @@ TEST_F(BatchFileTest, DocumentLinesOpenTheDocument) {
   EXPECT_EQ(folder_.ReadFile("opened"), "[" + readme + "]\n[" + guide + "]\n");
 }
 
-TEST_F(BatchFileTest, DocumentLineFailsWhenNoOpenerIsInstalled) {
-  PosixProcesses without_opener(folder_.PathOf("xdg-open"));
+// Without a program to open documents, such a batch fails to start like a missing program.
+TEST_F(BatchFileTest, ADocumentLineWithoutAnOpenerFailsTheStart) {
   const std::string readme = folder_.WriteFile("Please_Read.pdf", "%PDF");
-  const ProcessHandle process = without_opener.Start(folder_.WriteFile("st.bat", readme + "\n"));
-  ASSERT_NE(process, 0) << "the batch itself starts";
-  ASSERT_TRUE(WaitForEnd(without_opener, process));
-  EXPECT_EQ(without_opener.ExitCode(process), 127u);
+  const std::string batch = folder_.WriteFile("st.bat", readme + "\n");
+  for (const std::string& opener :
+       {folder_.PathOf("xdg-open"), std::string("no-such-opener-xyz")}) {
+    PosixProcesses without_opener(opener);
+    EXPECT_EQ(without_opener.Start(batch), 0) << opener;
+  }
+}
+
+TEST_F(BatchFileTest, AnAtSignOnlyHidesTheLine) {
+  EXPECT_EQ(RunBatch("at.bat", "@\"" + exit_with_ + "\" 4\n"), 4u);
 }
 
 TEST_F(BatchFileTest, MissingDocumentFailsItsLine) {

@@ -5,11 +5,15 @@
 #include <ostream>
 
 #include "fakes/memory_registry.h"
+#include "fakes/temp_folder.h"
 #include "platform/posix/registry_store.h"
-#include "support/temp_folder.h"
 
 namespace olma {
 namespace {
+
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
 
 // The in-memory registry of the unit tests must answer as the real store does.
 struct Backend {

@@ -12,13 +12,17 @@
 #include <functional>
 #include <thread>
 
+#include "fakes/temp_folder.h"
 #include "platform/posix/file_lock.h"
 #include "platform/posix/reg_file_format.h"
 #include "platform/posix/reg_hive.h"
-#include "support/temp_folder.h"
 
 namespace olma {
 namespace {
+
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
 
 using namespace std::chrono_literals;
 

@@ -78,15 +78,21 @@ TEST_F(SodiumReference, AeadWithAssociatedData) {
         expected.data(), expected_tag.data(), &tag_size, plain.data(), plain.size(),
         associated.data(), associated.size(), nullptr, nonce.data(), key.data());
 
-    auto data = plain;
-    ASSERT_EQ(AeadSeal(key, nonce, associated, data), expected_tag) << "round " << round;
-    ASSERT_EQ(data, expected) << "round " << round;
+    for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+      SCOPED_TRACE(ChaCha20VariantName(variant));
+      auto data = plain;
+      ASSERT_EQ(AeadSeal(key, nonce, associated, data, variant), expected_tag) << "round " << round;
+      ASSERT_EQ(data, expected) << "round " << round;
+      ASSERT_TRUE(AeadOpen(key, nonce, associated, data, expected_tag, variant))
+          << "round " << round;
+      ASSERT_EQ(data, plain) << "round " << round;
+    }
   }
 }
 
 TEST_F(SodiumReference, ChaCha20Keystream) {
   for (int round = 0; round < 500; ++round) {
-    const auto plain = Random(Below(5000));
+    const auto plain = Random(1 + Below(5000));  // libsodium takes no empty output here
     const CipherKey key = RandomArray<32>();
     const CipherNonce nonce = RandomArray<12>();
     const auto counter = static_cast<std::uint32_t>(Below(1000));
@@ -94,9 +100,12 @@ TEST_F(SodiumReference, ChaCha20Keystream) {
     std::vector<std::uint8_t> expected(plain.size());
     crypto_stream_chacha20_ietf_xor_ic(expected.data(), plain.data(), plain.size(), nonce.data(),
                                        counter, key.data());
-    auto data = plain;
-    ChaCha20Xor(key, nonce, counter, data);
-    ASSERT_EQ(data, expected) << plain.size() << " bytes from block " << counter;
+    for (ChaCha20Variant variant : SupportedChaCha20Variants()) {
+      auto data = plain;
+      ChaCha20Xor(key, nonce, counter, data, variant);
+      ASSERT_EQ(data, expected) << ChaCha20VariantName(variant) << ", " << plain.size()
+                                << " bytes from block " << counter;
+    }
   }
 }
 

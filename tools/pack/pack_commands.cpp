@@ -15,8 +15,9 @@
 namespace olma::pack {
 namespace {
 
-// Chunks handled per read or write.
-constexpr std::size_t kBatchChunks = 256;
+// Chunks handled per read or write: few enough that what was read is still in the cache when
+// it is deciphered.
+constexpr std::size_t kBatchChunks = 32;
 
 using PlainSink = std::function<bool(std::span<const std::uint8_t>, std::string&)>;
 
@@ -93,15 +94,17 @@ std::string ReadPackage(const std::string& path, const char* label, PackageFacts
 
     for (std::size_t at = 0; at < wanted; at += kChunkSize, ++index) {
       const auto chunk = std::span(chunks).subspan(at, std::min(kChunkSize, wanted - at));
-      const std::string where = "chunk " + std::to_string(index) + " at offset " +
-                                std::to_string(kHeaderSize + std::int64_t{index} * kChunkSize);
+      auto where = [index] {
+        return "chunk " + std::to_string(index) + " at offset " +
+               std::to_string(kHeaderSize + std::int64_t{index} * kChunkSize);
+      };
       const auto size = Decipher(chunk, key, plain);
-      if (!size) return path + ": " + where + " is damaged";
+      if (!size) return path + ": " + where() + " is damaged";
       // Chunks carry their place in their nonce; one that moved is damage too.
       if (index == 0) std::copy_n(chunk.begin(), salt.size(), salt.begin());
       const CipherNonce nonce = ChunkNonce(salt, index);
       if (!std::equal(nonce.begin(), nonce.end(), chunk.begin())) {
-        return path + ": " + where + " is out of place";
+        return path + ": " + where() + " is out of place";
       }
       if (!sink(std::span(plain).first(*size), error)) return error;
     }

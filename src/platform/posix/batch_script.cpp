@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/posix/posix_files.h"
@@ -28,9 +29,30 @@ std::string_view Trimmed(std::string_view line) {
   return line.substr(first, last - first + 1);
 }
 
+bool IsCommand(std::string_view line, std::string_view command) {
+  return StartsWithNoCase(line, command) &&
+         (line.size() == command.size() || line[command.size()] == ' ' ||
+          line[command.size()] == '\t');
+}
+
+// Comments, labels and "echo" (which only shows text) run nothing.
 bool IsSkipped(std::string_view line) {
-  if (line.empty() || line.front() == '@' || line.front() == ':') return true;
-  return StartsWithNoCase(line, "rem") && (line.size() == 3 || line[3] == ' ' || line[3] == '\t');
+  if (line.empty() || line.front() == ':') return true;
+  return IsCommand(line, "rem") || IsCommand(line, "echo");
+}
+
+// Whether the program can be started: a path, or a name found on PATH.
+bool CanStart(const std::string& program) {
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  const char* path = getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const auto end = std::min(folders.find(':'), folders.size());
+    const std::string folder(folders.substr(0, end));
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    folders.remove_prefix(std::min(end + 1, folders.size()));
+  }
+  return false;
 }
 
 bool IsDocument(const std::string& path) {
@@ -51,12 +73,17 @@ std::string ShellQuoted(std::string_view word) {
   return quoted + "'";
 }
 
-std::string ShellLine(std::string_view batch_line, const std::string& document_opener) {
+// nullopt when the line names a document and no program can open it.
+std::optional<std::string> ShellLine(std::string_view batch_line,
+                                     const std::string& document_opener) {
   // A NUL would cut the script short in the middle of a quoted word.
   batch_line = Trimmed(batch_line.substr(0, batch_line.find('\0')));
-  if (IsSkipped(batch_line)) return {};
+  // "@" only keeps the line from being shown.
+  if (!batch_line.empty() && batch_line.front() == '@') batch_line = Trimmed(batch_line.substr(1));
+  if (IsSkipped(batch_line)) return std::string();
   const std::vector<std::string> words = SplitCommandLine(batch_line);
   if (IsDocument(words.front())) {
+    if (!CanStart(document_opener)) return std::nullopt;
     return ShellQuoted(document_opener) + ' ' + ShellQuoted(words.front());
   }
   std::string line;
@@ -82,7 +109,11 @@ std::optional<std::string> ShellScriptForBatch(const std::string& path,
   const auto lines = files.ReadTextLines(path);
   if (!lines) return std::nullopt;
   std::string script;
-  for (const auto& line : *lines) script += ShellLine(line, document_opener) + '\n';
+  for (const auto& line : *lines) {
+    const auto shell_line = ShellLine(line, document_opener);
+    if (!shell_line) return std::nullopt;
+    script += *shell_line + '\n';
+  }
   return script;
 }
 

@@ -10,11 +10,13 @@ namespace olma {
 bool IsBatchFile(std::string_view program);
 
 // A batch file as a /bin/sh script that runs its lines in order and ends with the exit
-// code of the last one. Blank lines, "@" lines, "rem" lines and labels (":", so also
-// "::") are skipped. A line naming an executable program runs it with the rest of the
-// line as its arguments; a line naming a document (an existing file that is not
-// executable) opens it with document_opener. The script has one line per batch line, so
-// the shell's messages give the batch line's number. nullopt when the file cannot be read.
+// code of the last one. A leading "@" is dropped; blank lines, "rem" and "echo" lines and
+// labels (":", so also "::") are skipped. A line naming an executable program runs it with
+// the rest of the line as its arguments; a line naming a document (an existing file that
+// is not executable) opens it with document_opener. The script has one line per batch
+// line, so the shell's messages give the batch line's number. nullopt when the file cannot
+// be read, or when it names a document and the opener cannot be started: the batch then
+// fails to start as a whole.
 std::optional<std::string> ShellScriptForBatch(const std::string& path,
                                                const std::string& document_opener);
 
