@@ -12,6 +12,7 @@
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
@@ -25,12 +26,14 @@ int main(int argc, char** argv) {
   olma::PosixClock clock;
   olma::PosixFiles files;
   olma::PosixShell shell("");
+  olma::PosixProcesses processes;
   std::ostringstream quiet;
   olma::HeadlessToolkit toolkit({}, clock, quiet, quiet);
   olma::RegistryStore registry((package.parent_path() / "bench-HKLM.reg").string(),
                                [](const std::string&) {});
   olma::PosixSockets sockets;
-  olma::Launcher launcher(olma::Platform{registry, files, clock, shell, toolkit, sockets});
+  olma::Launcher launcher(
+      olma::Platform{registry, files, clock, shell, toolkit, sockets, processes});
   launcher.settings.akt_path = package.parent_path().string() + "/";
   launcher.settings.descriptor_file_name = package.filename().string();
   olma::ValidateDescriptor(launcher);

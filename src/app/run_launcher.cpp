@@ -15,6 +15,7 @@
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
 #include "platform/posix/registry_store.h"
@@ -84,6 +85,7 @@ int RunLauncher(int argc, char** argv) {
 
   PosixFiles files;
   PosixShell shell(machine);
+  PosixProcesses processes;
   // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
   PosixSockets sockets;
   sockets.AttachToolkit(toolkit.get());
@@ -92,7 +94,7 @@ int RunLauncher(int argc, char** argv) {
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes});
   running = &launcher;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {

@@ -10,6 +10,7 @@
 #include "net/net_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sockets.h"
@@ -27,6 +28,7 @@ struct Platform {
   Shell& shell;
   Toolkit& toolkit;
   Sockets& sockets;
+  Processes& processes;
 };
 
 inline constexpr int kTextCount = 101;

@@ -48,10 +48,18 @@ class Files {
   // The lines of a text file with LF or CRLF ends (the line end is not part of a line);
   // nullopt when the file cannot be read.
   virtual std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) = 0;
+  // Creates the file anew (an existing one is replaced) with these lines, each ended by the
+  // platform's line end. False when it cannot be written.
+  virtual bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) = 0;
+  // False when the file is missing or cannot be removed.
+  virtual bool RemoveFile(const std::string& path) = 0;
   // Creating a folder that exists, or whose parent is missing, fails quietly.
   virtual bool CreateFolder(const std::string& path) = 0;
   // The process's current directory, without a trailing separator.
   virtual std::string CurrentDirectory() = 0;
+  // The folder that holds the running program's file, without a trailing separator; empty
+  // when it cannot be found.
+  virtual std::string ProgramFolder() = 0;
   // A fresh folder for the files of one run that only this user can enter, without a
   // trailing separator; nullopt when none can be made.
   virtual std::optional<std::string> MakeWorkFolder() = 0;

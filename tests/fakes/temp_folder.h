@@ -34,6 +34,20 @@ class TempFolder {
     std::ofstream(target, std::ios::binary) << bytes;
   }
 
+  // A /bin/sh script that may be started; returns its path.
+  std::string WriteProgram(const std::string& name, const std::string& body) const {
+    Write(name, "#!/bin/sh\n" + body + "\n");
+    const std::string path = *this / name;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  // The file's bytes; empty when it cannot be read.
+  std::string Read(const std::string& name) const {
+    std::ifstream file(*this / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
  private:
   std::string path_;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/launcher.h"
 #include "fakes/manual_clock.h"
@@ -12,19 +13,38 @@
 #include "platform/headless/headless_toolkit.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
 
 namespace olma::testing {
 
-// Real files in a folder of the test's own that serves as the start folder.
+// Real files in a folder of the test's own that serves as the start folder and, as on a
+// medium, the program folder. Writes and removals are noted in order.
 class FolderFiles : public PosixFiles {
  public:
-  explicit FolderFiles(std::string current) : current_(std::move(current)) {}
-  std::string CurrentDirectory() override { return current_; }
+  explicit FolderFiles(const std::string& folder) : current(folder), program_folder(folder) {}
+  std::string CurrentDirectory() override { return current; }
+  std::string ProgramFolder() override { return program_folder; }
+  bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) override {
+    std::string noted = "write " + path + ":";
+    for (const auto& line : lines) noted += " " + line;
+    operations.push_back(noted);
+    return PosixFiles::WriteTextLines(path, lines);
+  }
+  std::optional<std::string> MakeWorkFolder() override {
+    if (no_work_folder) return std::nullopt;
+    return PosixFiles::MakeWorkFolder();
+  }
+  bool RemoveFile(const std::string& path) override {
+    operations.push_back("remove " + path);
+    return PosixFiles::RemoveFile(path);
+  }
 
- private:
-  std::string current_;
+  std::string current;
+  std::string program_folder;
+  std::vector<std::string> operations;
+  bool no_work_folder = false;  // as when the temporary folder cannot be written
 };
 
 // Whose tick the launcher and its toolkit see: the test's manual one, or the system's, for
@@ -32,15 +52,18 @@ class FolderFiles : public PosixFiles {
 enum class Ticks { kManual, kLive };
 
 // A launcher on the in-memory registry, the manual clock, the headless toolkit answering
-// by rules, real sockets behind a probe, a start folder and a machine folder of its own.
+// by rules, real sockets behind a probe, real processes, a start folder and a machine folder
+// of its own. Documents open with the machine folder's script "open-document", when a test
+// writes one.
 struct TestLauncher {
   explicit TestLauncher(HeadlessOptions options = {}, Ticks ticks = Ticks::kManual)
       : ticking(ticks == Ticks::kLive ? static_cast<Clock&>(live_clock) : clock),
         files(medium.path()),
         shell(machine.path()),
+        processes(machine / "open-document"),
         toolkit(options, ticking, out, err),
         sockets(real_sockets),
-        launcher(Platform{registry, files, ticking, shell, toolkit, sockets}) {
+        launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes}) {
     real_sockets.AttachToolkit(&toolkit);
   }
 
@@ -60,6 +83,7 @@ struct TestLauncher {
   MemoryRegistry registry;
   FolderFiles files;
   PosixShell shell;
+  PosixProcesses processes;
   std::ostringstream out;
   std::ostringstream err;
   HeadlessToolkit toolkit;

@@ -85,7 +85,7 @@ MainFormOnScreen ReadScreen(const FltkToolkit& toolkit, const MainForm& frm1) {
 // person with the pointer and keyboard, and looks at the widgets from the launcher's thread.
 TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
   OLMA_NEED_DISPLAY();
-  testing::TestLauncher headless;  // only for its folders, files and registry
+  testing::TestLauncher headless;  // for its folders, files, registry and processes
   PackMedium(headless.medium);
   PosixClock clock;
   std::string reason;
@@ -93,8 +93,8 @@ TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
   ASSERT_TRUE(toolkit) << reason;
   PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
   sockets.AttachToolkit(toolkit.get());
-  Launcher launcher(
-      Platform{headless.registry, headless.files, clock, headless.shell, *toolkit, sockets});
+  Launcher launcher(Platform{headless.registry, headless.files, clock, headless.shell, *toolkit,
+                             sockets, headless.processes});
   testing::UiThreadProbe probe;
   toolkit->AddEventSource(probe);
   MainForm& frm1 = launcher.forms.frm1;

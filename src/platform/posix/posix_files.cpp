@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/posix/whole_file.h"
+
 namespace olma {
 namespace {
 
@@ -113,6 +115,17 @@ std::optional<std::vector<std::string>> PosixFiles::ReadTextLines(const std::str
   return lines;
 }
 
+bool PosixFiles::WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) content += line + '\n';
+  std::string error;
+  return ReplaceWholeFile(path, content, error);
+}
+
+bool PosixFiles::RemoveFile(const std::string& path) {
+  return unlink(path.c_str()) == 0;
+}
+
 bool PosixFiles::CreateFolder(const std::string& path) {
   return mkdir(path.c_str(), 0755) == 0;
 }
@@ -120,6 +133,13 @@ bool PosixFiles::CreateFolder(const std::string& path) {
 std::string PosixFiles::CurrentDirectory() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string PosixFiles::ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
+  return FolderOf(std::string(buffer, static_cast<std::size_t>(length)));
 }
 
 }  // namespace olma

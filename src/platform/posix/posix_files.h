@@ -11,8 +11,13 @@ class PosixFiles : public Files {
   std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override;
   bool MakeExecutable(const std::string& path) override;
   std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
+  // Written whole and then renamed into place.
+  bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) override;
+  bool RemoveFile(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;
   std::string CurrentDirectory() override;
+  // From /proc/self/exe.
+  std::string ProgramFolder() override;
   // Made under $TMPDIR, else /tmp.
   std::optional<std::string> MakeWorkFolder() override;
   bool RemoveFolderIfEmpty(const std::string& path) override;

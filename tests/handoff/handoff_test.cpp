@@ -1,0 +1,196 @@
+#include "handoff/handoff.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/package_file.h"
+#include "core/run_flag.h"
+#include "fakes/package_bytes.h"
+#include "fakes/test_launcher.h"
+#include "handoff/older_installations.h"
+
+namespace olma {
+namespace {
+
+using testing::PackageBytes;
+using testing::TestLauncher;
+using testing::Ticks;
+
+HeadlessOptions FormsStayOpen() {
+  HeadlessOptions options;
+  options.close_main_form_when_idle = false;
+  return options;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// A launcher whose main form is shown, on a medium in a folder of the given name, with a
+// setup program in Data.dat that notes how it was started, both read-me documents, and an
+// older revision's uninstall entry.
+struct Medium {
+  explicit Medium(const std::string& folder_name, bool with_package = true)
+      : t(FormsStayOpen(), Ticks::kLive), folder(t.medium / folder_name) {
+    t.files.current = folder;
+    t.files.program_folder = folder;
+    if (with_package) {
+      t.medium.Write(folder_name + "/Data.dat",
+                     PackageBytes("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
+                                  (t.machine / "setup.log") + "'\n"));
+    }
+    t.medium.Write(folder_name + "/Bitte_Lesen.pdf", "%PDF");
+    t.medium.Write(folder_name + "/Please_Read.pdf", "%PDF");
+    t.machine.WriteProgram("open-document",
+                           "printf '%s\\n' \"$@\" >> '" + (t.machine / "opened.log") + "'");
+    t.machine.Write("old/unins.exe", "x");
+    t.machine.Write("old/unins.ini", "x");
+    t.registry.WriteText(std::string(kUninstallKey) + "\\OLMA 5.2 Rev 4102", "UninstallString",
+                         t.machine / "old/unins.exe");
+    InitSettings(t.launcher);
+    ValidateDescriptor(t.launcher);
+  }
+
+  void PressStart(int list_index, const std::string& language) {
+    MainForm& frm1 = t.launcher.forms.frm1;
+    frm1.cb1.SetListIndex(list_index < 0 ? 0 : list_index);
+    frm1.cb1.list_index = list_index;
+    t.launcher.settings.language = language;
+    t.toolkit.ShowForm(frm1);
+    frm1.cmd1.Click();
+  }
+
+  // How the setup program was started: its path, then its arguments.
+  std::vector<std::string> SetupStart() const { return Lines(t.machine.Read("setup.log")); }
+
+  TestLauncher t;
+  std::string folder;
+};
+
+TEST(Handoff, RunsTheSetupProgramInTheLanguageThenCleansUpAndOpensTheReadMe) {
+  struct Case {
+    std::string folder_name;
+    int list_index;
+    std::string language;
+    std::string option;
+    std::string read_me_line;  // $ stands for the medium folder
+  };
+  const Case cases[] = {
+      {"medium", 0, "GE", " /l=German", "$/Bitte_Lesen.pdf"},
+      {"OLMA Medium", 1, "EN", " /l=English", "\"$/Please_Read.pdf\""},
+      // The read-me follows the selection, not the language code.
+      {"medium", -1, "GE", " /l=German", "$/Please_Read.pdf"},
+      {"medium", 1, "FR", "", "$/Please_Read.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder_name + " " + c.language + std::to_string(c.list_index));
+    Medium medium(c.folder_name);
+    TestLauncher& t = medium.t;
+    medium.PressStart(c.list_index, c.language);
+
+    const auto started = medium.SetupStart();
+    ASSERT_FALSE(started.empty()) << t.err.str();
+    const std::string setup_path = started.front();
+    const std::string work_folder = setup_path.substr(0, setup_path.rfind('/') + 1);
+    std::vector<std::string> expected_start = {work_folder + "install.exe"};
+    if (!c.option.empty()) expected_start.push_back(c.option.substr(1));
+    EXPECT_EQ(started, expected_start);
+    EXPECT_TRUE(t.Traced("Copy and start:" + setup_path));
+    EXPECT_TRUE(t.Traced("Start==> " + setup_path + c.option + " Return==>OK |  Finished ==> 0"));
+
+    std::string read_me_line = c.read_me_line;
+    read_me_line.replace(read_me_line.find('$'), 1, medium.folder);
+    const std::string read_me = read_me_line.substr(read_me_line.find('/'));
+    EXPECT_EQ(t.machine.Read("opened.log"), read_me.substr(0, read_me.find('"')) + "\n");
+    // install.exe goes before the older revision's files, and both before st.bat.
+    const std::vector<std::string> operations = {
+        "remove " + setup_path,
+        "remove " + t.machine / "old/unins.ini",
+        "remove " + t.machine / "old/unins.exe",
+        "write " + work_folder + "st.bat: " + read_me_line,
+        "remove " + work_folder + "st.bat",
+    };
+    EXPECT_EQ(t.files.operations, operations);
+    EXPECT_FALSE(std::filesystem::exists(work_folder));
+
+    const MainForm& frm1 = t.launcher.forms.frm1;
+    EXPECT_EQ(t.launcher.exit_status, kExitHandoffDone);
+    EXPECT_TRUE(QuitRequested(t.launcher));
+    EXPECT_FALSE(frm1.loaded);
+    EXPECT_FALSE(frm1.cmd1.enabled || frm1.cb1.enabled || frm1.chk1.enabled);
+    EXPECT_FALSE(t.toolkit.busy());
+    EXPECT_EQ(t.err.str().find("[message box]"), std::string::npos) << t.err.str();
+  }
+}
+
+TEST(Handoff, WritesTheLanguageAndTheProductConstantsOverWhatWasStored) {
+  Medium medium("medium", false);
+  TestLauncher& t = medium.t;
+  t.registry.WriteText(kProductKey, "Timeout_DSP_Std", "5");
+  t.registry.WriteNumber(kProductKey, "Poll_Aud", 9);
+  t.registry.WriteNumber(kProductKey, "Sprache", 1);
+
+  medium.PressStart(1, "EN");
+
+  EXPECT_EQ(t.registry.ReadText(kProductKey, "Sprache"), "EN");
+  EXPECT_EQ(t.registry.ReadNumber(kProductKey, "Sprache"), std::nullopt);
+  const std::pair<std::string, std::uint32_t> numbers[] = {
+      {"Timeout_DSP_Audiom", 560},
+      {"Timeout_DSP_SPR", 1600},
+      {"Timeout_DSP_Std", 640000},
+      {"Timeout_IP_Audiom", 350},
+      {"Timeout_IP_SPR", 1000},
+      {"Timeout_IP_Std", 400000},
+      {"WS_Send_Wait_Aud", 0},
+      {"WS_Send_Wait_Std", 0},
+      {"Poll_Aud", 0},
+      {"WS_Timeout_Status_Request", 500},
+      {"WS_Send_Old_Version", 0},
+  };
+  for (const auto& [name, value] : numbers) {
+    EXPECT_EQ(t.registry.ReadNumber(kProductKey, name), value) << name;
+  }
+}
+
+TEST(Handoff, SetupProgramThatCannotStartIsReportedAndTheRestStillRuns) {
+  Medium medium("OLMA Medium", false);  // no Data.dat: install.exe stays empty
+  TestLauncher& t = medium.t;
+  medium.PressStart(1, "EN");
+
+  const std::string err = t.err.str();
+  const auto box = err.find("[message box] Setup\n  Could not start: ");
+  ASSERT_NE(box, std::string::npos) << err;
+  EXPECT_EQ(err.find("[message box]", box + 1), std::string::npos) << err;
+  EXPECT_NE(err.find("install.exe /l=English\n", box), std::string::npos) << err;
+  EXPECT_EQ(t.launcher.exit_status, kExitSetupNotStarted);
+  EXPECT_TRUE(QuitRequested(t.launcher));
+  EXPECT_FALSE(std::filesystem::exists(t.machine / "old/unins.exe"));
+  EXPECT_EQ(t.machine.Read("opened.log"), medium.folder + "/Please_Read.pdf\n");
+}
+
+TEST(Handoff, WithoutAWorkFolderNothingIsWrittenOrStarted) {
+  Medium medium("medium");
+  TestLauncher& t = medium.t;
+  t.files.no_work_folder = true;
+  medium.PressStart(1, "EN");
+
+  EXPECT_NE(t.err.str().find("[message box] Setup\n  Could not start: install.exe\n"),
+            std::string::npos)
+      << t.err.str();
+  EXPECT_EQ(t.launcher.exit_status, kExitSetupNotStarted);
+  EXPECT_TRUE(QuitRequested(t.launcher));
+  EXPECT_EQ(t.registry.ReadText(kProductKey, "Sprache"), std::nullopt);
+  EXPECT_TRUE(t.files.operations.empty());
+  EXPECT_TRUE(medium.SetupStart().empty());
+  EXPECT_FALSE(t.toolkit.busy());
+}
+
+}  // namespace
+}  // namespace olma
