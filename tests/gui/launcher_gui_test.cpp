@@ -66,6 +66,45 @@ INSTANTIATE_TEST_SUITE_P(UiChoice, LauncherOnDesktop, ::testing::Values("--ui gu
                            return std::string(info.param).substr(5);
                          });
 
+// The whole way of a person's installation: English chosen with the keyboard, start pressed
+// with the pointer; the setup program runs in English and the launcher ends with it.
+TEST(LauncherPerson, PressingStartRunsTheHandOffToTheEnd) {
+  OLMA_NEED_DISPLAY();
+  TempFolder base;
+  const std::string medium = base / "medium";
+  base.Write("medium/Data.dat", testing::PackageBytes("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                                          base / "setup-args" + "'\n",
+                                                      "OLMA", "5.3"));
+  base.Write("medium/install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
+  base.Write("machine/HKLM.reg",
+             "Windows Registry Editor Version 5.00\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n\"IP\"=\"127.0.0.1\"\r\n");
+  base.Write("medium/Please_Read.pdf", "%PDF-1.4\n");
+  // The read-me opens here instead of in a viewer.
+  base.Write("bin/xdg-open", "#!/bin/sh\necho \"$1\" > '" + base / "opened" + "'\n");
+  std::filesystem::permissions(base / "bin/xdg-open", std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(base / "temp");
+
+  testing::BackgroundProgram launcher(medium, "env TMPDIR='" + base / "temp" + "' PATH='" +
+                                                  base / "bin" + "':\"$PATH\" " + kLauncher +
+                                                  " --ui gui --machine '" + base / "machine" + "'");
+  testing::XClient person;
+  const Window main_form = person.AwaitTopLevel(kMainFormTitle, kPatienceMs);
+  ASSERT_NE(main_form, 0u) << launcher.Errors();
+  const MainForm design;
+  const std::string on_form = "mousemove --window " + std::to_string(main_form) + " ";
+  testing::Xdotool(on_form + MiddleOf(design.cb1) + " click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::Xdotool("key Down Return");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::Xdotool(on_form + MiddleOf(design.cmd1) + " click 1");
+
+  EXPECT_EQ(launcher.Wait(kPatienceMs), kExitHandoffDone) << launcher.Errors();
+  EXPECT_EQ(testing::ReadFileBytes(base / "setup-args"), "/l=English\n");
+  EXPECT_EQ(testing::ReadFileBytes(base / "opened"), medium + "/Please_Read.pdf\n");
+  EXPECT_EQ(person.FindTopLevel(kMainFormTitle), 0u);
+}
+
 // What the main form shows on the screen.
 struct MainFormOnScreen {
   std::string revision;
