@@ -350,6 +350,7 @@ TEST_F(FltkToolkitTest, TraceWindowKeepsEveryLineShownOrNot) {
   toolkit_->AppendTraceLine("Len of file: 146");
   toolkit_->ShowTraceWindow(true);
   toolkit_->AppendTraceLine("install ini gefunden");
+  toolkit_->AppendTraceLine("Prog_Path=C:\\Programme\\OLMA \xE4\xFF");  // not UTF-8
   toolkit_->DoEvents();
   EXPECT_TRUE(toolkit_->TraceWindowShown());
   Fl_Window* trace = ShownWindow("Trace");
@@ -357,7 +358,8 @@ TEST_F(FltkToolkitTest, TraceWindowKeepsEveryLineShownOrNot) {
   auto* display = dynamic_cast<Fl_Text_Display*>(trace->child(0));
   ASSERT_NE(display, nullptr);
   char* text = display->buffer()->text();
-  EXPECT_STREQ(text, "Len of file: 146\ninstall ini gefunden\n");
+  EXPECT_STREQ(text,
+               "Len of file: 146\ninstall ini gefunden\nProg_Path=C:\\Programme\\OLMA \xE4\xFF\n");
   free(text);
   toolkit_->ShowTraceWindow(false);
   EXPECT_FALSE(toolkit_->TraceWindowShown());

@@ -103,6 +103,13 @@ unsigned long FltkToolkit::NativeWindow(const Form& form) const {
   return window != nullptr && window->shown() ? fl_xid(window) : 0;
 }
 
+unsigned long FltkToolkit::NativeWindow(WindowHandle handle) const {
+  for (const auto& [form, form_handle] : handles_) {
+    if (form_handle == handle) return NativeWindow(*form);
+  }
+  return 0;
+}
+
 bool FltkToolkit::HasCurrentForm() const {
   return std::any_of(loaded_.begin(), loaded_.end(), [](const Form* f) { return f->visible; });
 }
