@@ -10,11 +10,13 @@
 #include "core/launcher.h"
 #include "core/package_file.h"
 #include "platform/headless/headless_toolkit.h"
+#include "platform/headless/headless_window_list.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
+#include "platform/posix/posix_system_query.h"
 #include "platform/posix/registry_store.h"
 
 int main(int argc, char** argv) {
@@ -32,8 +34,10 @@ int main(int argc, char** argv) {
   olma::RegistryStore registry((package.parent_path() / "bench-HKLM.reg").string(),
                                [](const std::string&) {});
   olma::PosixSockets sockets;
-  olma::Launcher launcher(
-      olma::Platform{registry, files, clock, shell, toolkit, sockets, processes});
+  olma::PosixSystemQuery system_query("");
+  olma::HeadlessWindowList window_list(toolkit);
+  olma::Launcher launcher(olma::Platform{registry, files, clock, shell, toolkit, sockets, processes,
+                                         system_query, window_list});
   launcher.settings.akt_path = package.parent_path().string() + "/";
   launcher.settings.descriptor_file_name = package.filename().string();
   olma::ValidateDescriptor(launcher);

@@ -8,31 +8,43 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "app/desktop_toolkit.h"
+#include "app/desktop.h"
 #include "app/machine_folder.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
 #include "platform/headless/headless_toolkit.h"
+#include "platform/headless/headless_window_list.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
+#include "platform/posix/posix_system_query.h"
 #include "platform/posix/registry_store.h"
 #include "ui/scripted_start.h"
 
 namespace olma {
 namespace {
 
+// Who is at the screen and how the launcher reaches them.
+struct UserInterface {
+  std::unique_ptr<Toolkit> toolkit;
+  std::unique_ptr<WindowList> window_list;
+  bool nobody_at_screen = false;
+};
+
 // The desktop when asked for, or for auto when a display can be opened; otherwise the
 // terminal when standard input is one, else nobody.
-std::unique_ptr<Toolkit> ChooseToolkit(const CommandLine& line, Clock& clock, std::string& reason) {
+std::optional<UserInterface> ChooseUserInterface(const CommandLine& line, Clock& clock,
+                                                 std::string& reason) {
   if (line.ui == UiChoice::kGui || line.ui == UiChoice::kAuto) {
     std::string no_desktop;
-    if (auto desktop = OpenDesktopToolkit(clock, no_desktop)) return desktop;
+    if (auto desktop = OpenDesktop(clock, no_desktop)) {
+      return UserInterface{std::move(desktop->toolkit), std::move(desktop->window_list), false};
+    }
     if (line.ui == UiChoice::kGui) {
       reason = "--ui gui: " + no_desktop + "; use console or none";
-      return nullptr;
+      return std::nullopt;
     }
   }
   HeadlessOptions options;
@@ -46,7 +58,10 @@ std::unique_ptr<Toolkit> ChooseToolkit(const CommandLine& line, Clock& clock, st
   options.answers = line.answers;
   options.close_main_form_when_idle = !line.unattended;
   options.input_fd = STDIN_FILENO;
-  return std::make_unique<HeadlessToolkit>(options, clock, std::cout, std::cerr);
+  auto toolkit = std::make_unique<HeadlessToolkit>(options, clock, std::cout, std::cerr);
+  auto window_list = std::make_unique<HeadlessWindowList>(*toolkit);
+  return UserInterface{std::move(toolkit), std::move(window_list),
+                       options.mode == HeadlessMode::kNone};
 }
 
 int Fail(const std::string& reason) {
@@ -73,8 +88,8 @@ int RunLauncher(int argc, char** argv) {
 
   std::string reason;
   PosixClock clock;
-  const std::unique_ptr<Toolkit> toolkit = ChooseToolkit(line, clock, reason);
-  if (!toolkit) return Fail(reason);
+  const std::optional<UserInterface> ui = ChooseUserInterface(line, clock, reason);
+  if (!ui) return Fail(reason);
   const std::string machine = ChooseMachineFolder(line.machine);
   if (!MakeMachineFolder(machine, reason)) return Fail(reason);
   std::ofstream log;
@@ -88,14 +103,17 @@ int RunLauncher(int argc, char** argv) {
   PosixProcesses processes;
   // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
   PosixSockets sockets;
-  sockets.AttachToolkit(toolkit.get());
+  sockets.AttachToolkit(ui->toolkit.get());
+  PosixSystemQuery system_query(machine);
 
   Launcher* running = nullptr;
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes});
+  Launcher launcher(Platform{registry, files, clock, shell, *ui->toolkit, sockets, processes,
+                             system_query, *ui->window_list});
   running = &launcher;
+  launcher.nobody_at_screen = ui->nobody_at_screen;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;

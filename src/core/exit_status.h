@@ -10,6 +10,7 @@ enum ExitStatus : int {
   kExitHostVerdict = 4,
   kExitClosedWithoutStart = 5,
   kExitSetupNotStarted = 6,
+  kExitDiskSpace = 7,
   kExitWrongCommandLine = 64,
 };
 

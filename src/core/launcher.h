@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/exit_status.h"
@@ -14,7 +15,9 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/sockets.h"
+#include "platform/system_query.h"
 #include "platform/toolkit.h"
+#include "platform/window_list.h"
 #include "ui/forms.h"
 #include "ui/trace.h"
 
@@ -29,6 +32,8 @@ struct Platform {
   Toolkit& toolkit;
   Sockets& sockets;
   Processes& processes;
+  SystemQuery& system_query;
+  WindowList& window_list;
 };
 
 inline constexpr int kTextCount = 101;
@@ -51,6 +56,7 @@ struct SearchState {
 struct CheckState {
   std::string ip_copy;  // the host settings as the pass started, for the messages
   std::uint16_t port_copy = 0;
+  std::optional<std::int64_t> free_space;  // bytes, measured before the host search
   int guide_counter = 0;
 };
 
@@ -70,6 +76,8 @@ struct Launcher {
   NetState net;
   CheckState checks;
   ExitStatus exit_status = kExitClosedWithoutStart;
+  // Nobody can act on a message box (an unattended run without a screen).
+  bool nobody_at_screen = false;
 };
 
 }  // namespace olma

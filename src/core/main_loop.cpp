@@ -81,7 +81,14 @@ void MainProcedure(Launcher& launcher) {
     RequestQuit(launcher);
     return;
   }
-  if (!CheckFreeSpace(launcher)) return;
+  if (!CheckFreeSpace(launcher)) {
+    // Nobody can free space: pass after pass would show the same box for ever.
+    if (launcher.nobody_at_screen) {
+      launcher.exit_status = kExitDiskSpace;
+      RequestQuit(launcher);
+    }
+    return;
+  }
 
   OpenInstallationGuideOnce(launcher);
   toolkit.ShowForm(forms.frm1);

@@ -65,6 +65,11 @@ class Files {
   virtual std::optional<std::string> MakeWorkFolder() = 0;
   // False when the folder is not empty or cannot be removed.
   virtual bool RemoveFolderIfEmpty(const std::string& path) = 0;
+  // Makes the drive that holds the path the current drive, where the system has drives.
+  virtual void MakeDriveCurrent(const std::string& path) = 0;
+  // The bytes this user may still write on the file system that holds the path (or would
+  // hold it, for a path that does not exist yet); nullopt when they cannot be measured.
+  virtual std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) = 0;
 };
 
 }  // namespace olma

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/launcher.h"
+#include "fakes/fake_system_query.h"
+#include "fakes/fake_window_list.h"
 #include "fakes/manual_clock.h"
 #include "fakes/memory_registry.h"
 #include "fakes/probe_sockets.h"
@@ -20,7 +23,8 @@
 namespace olma::testing {
 
 // Real files in a folder of the test's own that serves as the start folder and, as on a
-// medium, the program folder. Writes and removals are noted in order.
+// medium, the program folder, on a disk with as much free space as the test says. Writes
+// and removals are noted in order.
 class FolderFiles : public PosixFiles {
  public:
   explicit FolderFiles(const std::string& folder) : current(folder), program_folder(folder) {}
@@ -40,21 +44,45 @@ class FolderFiles : public PosixFiles {
     operations.push_back("remove " + path);
     return PosixFiles::RemoveFile(path);
   }
+  std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override {
+    measured.push_back(path);
+    if (next_free_bytes.empty()) return free_bytes;
+    const auto bytes = next_free_bytes.front();
+    next_free_bytes.pop_front();
+    return bytes;
+  }
 
   std::string current;
   std::string program_folder;
   std::vector<std::string> operations;
   bool no_work_folder = false;  // as when the temporary folder cannot be written
+  // Measured one after the other, then free_bytes every time.
+  std::deque<std::optional<std::int64_t>> next_free_bytes;
+  std::optional<std::int64_t> free_bytes = 100'000'000'000;
+  std::vector<std::string> measured;
+};
+
+// The machine folder's shell, with documents recorded instead of opened.
+class RecordingShell : public PosixShell {
+ public:
+  using PosixShell::PosixShell;
+  bool OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return opens;
+  }
+
+  std::vector<std::string> opened;
+  bool opens = true;
 };
 
 // Whose tick the launcher and its toolkit see: the test's manual one, or the system's, for
 // waits on real sockets and programs.
 enum class Ticks { kManual, kLive };
 
-// A launcher on the in-memory registry, the manual clock, the headless toolkit answering
-// by rules, real sockets behind a probe, real processes, a start folder and a machine folder
-// of its own. Documents open with the machine folder's script "open-document", when a test
-// writes one.
+// A launcher on the in-memory registry, the headless toolkit answering by rules, real
+// sockets behind a probe, real processes, a fake system query and window list, a start
+// folder and a machine folder of its own. Documents named in batch files open with the
+// machine folder's script "open-document", when a test writes one.
 struct TestLauncher {
   explicit TestLauncher(HeadlessOptions options = {}, Ticks ticks = Ticks::kManual)
       : ticking(ticks == Ticks::kLive ? static_cast<Clock&>(live_clock) : clock),
@@ -63,7 +91,8 @@ struct TestLauncher {
         processes(machine / "open-document"),
         toolkit(options, ticking, out, err),
         sockets(real_sockets),
-        launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes}) {
+        launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes,
+                          system_query, window_list}) {
     real_sockets.AttachToolkit(&toolkit);
   }
 
@@ -82,13 +111,15 @@ struct TestLauncher {
   Clock& ticking;
   MemoryRegistry registry;
   FolderFiles files;
-  PosixShell shell;
+  RecordingShell shell;
   PosixProcesses processes;
   std::ostringstream out;
   std::ostringstream err;
   HeadlessToolkit toolkit;
   PosixSockets real_sockets;  // after the toolkit: detaches itself before the toolkit goes
   ProbeSockets sockets;
+  FakeSystemQuery system_query;
+  FakeWindowList window_list;
   Launcher launcher;
 };
 

@@ -14,10 +14,9 @@
 #include "gui/ui_thread_probe.h"
 #include "gui/x_client.h"
 #include "gui/xvfb_display.h"
+#include "net/host_sim_process.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/twips.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_sockets.h"
 
 namespace olma {
 namespace {
@@ -27,38 +26,74 @@ using testing::TempFolder;
 const std::string kLauncher = OLMA_SETUP_BINARY;
 const std::string kMainFormTitle = "Install OLMA Version 5.3";
 constexpr int kPatienceMs = 20000;
+constexpr std::string_view kW5100Status = "0x400";
 
-// A medium as it comes to the person: the package and an install.ini that skips the
-// operating-system check.
-void PackMedium(const TempFolder& medium) {
-  medium.Write("Data.dat", testing::PackageBytes("setup program", "OLMA", "5.3"));
-  medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
-}
+// What a person's installation starts from: a medium with the package (its setup program
+// writes the words it is called with to setup-args) and an install.ini that skips the
+// operating-system check; a machine whose settings name the IPC host on loopback; and that
+// host, a W5100, so that no verdict box stands between the person and the main form.
+struct DesktopInstallation {
+  DesktopInstallation() {
+    base.Write("medium/Data.dat", testing::PackageBytes("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                                            base / "setup-args" + "'\n",
+                                                        "OLMA", "5.3"));
+    base.Write("medium/install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
+    base.Write("medium/Please_Read.pdf", "%PDF-1.4\n");
+    base.Write("machine/HKLM.reg",
+               "Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
+               "\"IP\"=\"127.0.0.1\"\r\n\"Port\"=\"" +
+                   std::to_string(host.port()) + "\"\r\n");
+    // Documents open here instead of in a viewer.
+    base.Write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + base / "opened" + "'\n");
+    std::filesystem::permissions(base / "bin/xdg-open", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(base / "temp");
+  }
+
+  std::string medium() const { return base / "medium"; }
+  // The launcher as the person starts it on the medium.
+  std::string Command(const std::string& options) const {
+    return "env TMPDIR='" + base / "temp" + "' PATH='" + base / "bin" + "':\"$PATH\" " + kLauncher +
+           " " + options + " --machine '" + base / "machine" + "'";
+  }
+
+  TempFolder base;
+  testing::HostSimProcess host{{"--status", std::string(kW5100Status)}};
+};
 
 std::string ArtifactPath(const std::string& name) {
   std::filesystem::create_directories(OLMA_ARTIFACT_DIR);
   return std::string(OLMA_ARTIFACT_DIR) + "/" + name;
 }
 
-// The middle of a control, where the person clicks.
-std::string MiddleOf(const Control& control) {
-  return std::to_string(Pixels(control.left_twips + control.width_twips / 2)) + " " +
-         std::to_string(Pixels(control.top_twips + control.height_twips / 2));
+// Moves the pointer to the middle of a control of the window and clicks there.
+void ClickOn(Window window, const Control& control) {
+  testing::Xdotool("mousemove --window " + std::to_string(window) + " " +
+                   std::to_string(Pixels(control.left_twips + control.width_twips / 2)) + " " +
+                   std::to_string(Pixels(control.top_twips + control.height_twips / 2)) +
+                   " click 1");
+}
+
+// Opens the language box with the pointer and takes the item below the chosen one.
+void ChooseNextLanguage(Window main_form, const MainForm& design) {
+  ClickOn(main_form, design.cb1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::Xdotool("key Down Return");
 }
 
 class LauncherOnDesktop : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LauncherOnDesktop, ShowsTheMainFormAndEndsWhenThePersonClosesIt) {
   OLMA_NEED_DISPLAY();
-  TempFolder medium, machine;
-  PackMedium(medium);
-  testing::BackgroundProgram launcher(
-      medium.path(), kLauncher + " " + GetParam() + " --machine '" + machine.path() + "'");
+  DesktopInstallation installation;
+  ASSERT_NE(installation.host.port(), 0);
+  testing::BackgroundProgram launcher(installation.medium(), installation.Command(GetParam()));
   testing::XClient person;
   const Window main_form = person.AwaitTopLevel(kMainFormTitle, kPatienceMs);
   ASSERT_NE(main_form, 0u) << launcher.Errors();
   person.RequestClose(main_form);
   EXPECT_EQ(launcher.Wait(kPatienceMs), kExitClosedWithoutStart) << launcher.Errors();
+  EXPECT_GE(installation.host.CountLines("status request"), 1) << installation.host.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(UiChoice, LauncherOnDesktop, ::testing::Values("--ui gui", "--ui auto"),
@@ -66,42 +101,25 @@ INSTANTIATE_TEST_SUITE_P(UiChoice, LauncherOnDesktop, ::testing::Values("--ui gu
                            return std::string(info.param).substr(5);
                          });
 
-// The whole way of a person's installation: English chosen with the keyboard, start pressed
-// with the pointer; the setup program runs in English and the launcher ends with it.
+// The whole way of a person's installation: English chosen in the language box, start
+// pressed; the setup program runs in English, the read-me opens and the launcher ends.
 TEST(LauncherPerson, PressingStartRunsTheHandOffToTheEnd) {
   OLMA_NEED_DISPLAY();
-  TempFolder base;
-  const std::string medium = base / "medium";
-  base.Write("medium/Data.dat", testing::PackageBytes("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                                          base / "setup-args" + "'\n",
-                                                      "OLMA", "5.3"));
-  base.Write("medium/install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
-  base.Write("machine/HKLM.reg",
-             "Windows Registry Editor Version 5.00\r\n\r\n"
-             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n\"IP\"=\"127.0.0.1\"\r\n");
-  base.Write("medium/Please_Read.pdf", "%PDF-1.4\n");
-  // The read-me opens here instead of in a viewer.
-  base.Write("bin/xdg-open", "#!/bin/sh\necho \"$1\" > '" + base / "opened" + "'\n");
-  std::filesystem::permissions(base / "bin/xdg-open", std::filesystem::perms::owner_all);
-  std::filesystem::create_directories(base / "temp");
-
-  testing::BackgroundProgram launcher(medium, "env TMPDIR='" + base / "temp" + "' PATH='" +
-                                                  base / "bin" + "':\"$PATH\" " + kLauncher +
-                                                  " --ui gui --machine '" + base / "machine" + "'");
+  DesktopInstallation installation;
+  ASSERT_NE(installation.host.port(), 0);
+  testing::BackgroundProgram launcher(installation.medium(), installation.Command("--ui gui"));
   testing::XClient person;
   const Window main_form = person.AwaitTopLevel(kMainFormTitle, kPatienceMs);
   ASSERT_NE(main_form, 0u) << launcher.Errors();
   const MainForm design;
-  const std::string on_form = "mousemove --window " + std::to_string(main_form) + " ";
-  testing::Xdotool(on_form + MiddleOf(design.cb1) + " click 1");
+  ChooseNextLanguage(main_form, design);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  testing::Xdotool("key Down Return");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  testing::Xdotool(on_form + MiddleOf(design.cmd1) + " click 1");
+  ClickOn(main_form, design.cmd1);
 
   EXPECT_EQ(launcher.Wait(kPatienceMs), kExitHandoffDone) << launcher.Errors();
-  EXPECT_EQ(testing::ReadFileBytes(base / "setup-args"), "/l=English\n");
-  EXPECT_EQ(testing::ReadFileBytes(base / "opened"), medium + "/Please_Read.pdf\n");
+  EXPECT_EQ(testing::ReadFileBytes(installation.base / "setup-args"), "/l=English\n");
+  EXPECT_EQ(testing::ReadFileBytes(installation.base / "opened"),
+            installation.medium() + "/Please_Read.pdf\n");
   EXPECT_EQ(person.FindTopLevel(kMainFormTitle), 0u);
 }
 
@@ -120,20 +138,29 @@ MainFormOnScreen ReadScreen(const FltkToolkit& toolkit, const MainForm& frm1) {
   return {label(frm1.lbl1), label(frm1.lbl4), label(frm1.cmd1)};
 }
 
-// The launcher runs here on its own thread as in the program; another thread acts as the
-// person with the pointer and keyboard, and looks at the widgets from the launcher's thread.
+// The launcher runs here on the test's thread as in the program; another thread acts as
+// the person with the pointer and keyboard, and looks at the widgets from the launcher's
+// thread.
 TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
   OLMA_NEED_DISPLAY();
-  testing::TestLauncher headless;  // for its folders, files, registry and processes
-  PackMedium(headless.medium);
+  DesktopInstallation installation;
+  ASSERT_NE(installation.host.port(), 0);
+  MemoryRegistry registry;
+  registry.WriteText(kProductKey, "IP", "127.0.0.1");
+  registry.WriteText(kProductKey, "Port", std::to_string(installation.host.port()));
+  testing::FolderFiles files(installation.medium());
+  PosixShell shell(installation.base / "machine");
+  PosixProcesses processes;
+  testing::FakeSystemQuery system_query;
+  testing::FakeWindowList window_list;
   PosixClock clock;
   std::string reason;
   auto toolkit = FltkToolkit::Open(clock, reason);
   ASSERT_TRUE(toolkit) << reason;
   PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
   sockets.AttachToolkit(toolkit.get());
-  Launcher launcher(Platform{headless.registry, headless.files, clock, headless.shell, *toolkit,
-                             sockets, headless.processes});
+  Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes,
+                             system_query, window_list});
   testing::UiThreadProbe probe;
   toolkit->AddEventSource(probe);
   MainForm& frm1 = launcher.forms.frm1;
@@ -152,12 +179,7 @@ TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
     EXPECT_EQ(german.language, "Sprache:");
     EXPECT_EQ(german.start, "Installation jetzt starten...");
 
-    // Open the language box with the pointer, one item down, take it.
-    testing::Xdotool("mousemove --window " + std::to_string(main_form) + " " + MiddleOf(frm1.cb1) +
-                     " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    testing::Xdotool("key Down Return");
-
+    ChooseNextLanguage(main_form, frm1);
     MainFormOnScreen english;
     std::string language;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);

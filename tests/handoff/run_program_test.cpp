@@ -134,8 +134,8 @@ class EndsWithStillActive : public Processes {
 
 TEST_F(RunProgramTest, ProgramEndingWithTheStillActiveCodeIsSeenToEnd) {
   EndsWithStillActive processes;
-  Launcher launcher(
-      Platform{t.registry, t.files, t.ticking, t.shell, t.toolkit, t.sockets, processes});
+  Launcher launcher(Platform{t.registry, t.files, t.ticking, t.shell, t.toolkit, t.sockets,
+                             processes, t.system_query, t.window_list});
 
   EXPECT_TRUE(RunProgram(launcher, "setup.exe", 0, frm1()));
 

@@ -18,7 +18,9 @@ TEST(HostSimCommandLine, WrongOptionsEndWithOneLineAndStatus64) {
   TempFolder folder;
   for (const std::string options :
        {"--fault bogus", "--port 65536", "--port -1", "--status 0x100000000", "--status",
-        "--long-size 134", "--delay 12ms", "--exit-after 0", "--address", "--listen"}) {
+        "--long-size 134", "--delay 12ms", "--exit-after 0", "--address", "--listen",
+        "--udp-size 5", "--udp-fault quiet", "--udp-address 10.0.0", "--udp-address 10.0.0.256",
+        "--udp-address 10.0.0.01", "--udp-delay -1", "--udp-answers 1", "--answer-name"}) {
     SCOPED_TRACE(options);
     const auto run = RunIn(folder.path(), kHostSim + " " + options);
     EXPECT_EQ(run.status, 64);

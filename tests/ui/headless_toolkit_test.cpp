@@ -91,8 +91,9 @@ TEST(ConsoleToolkit, PersonChoosesLanguageTicksTraceAndCloses) {
   options.input_fd = pipe_fds[0];
   TestLauncher t(options);
   t.medium.Write("Data.dat", testing::PackageBytes("program"));
-  // Menu: 1 Deutsch, 2 English, 3 start, 4 trace box; 0 closes.
-  const std::string keys = "2\n4\n0\n";
+  // No host is found: "n" goes on without searching again. Then the menu: 1 Deutsch,
+  // 2 English, 3 start, 4 trace box; 0 closes.
+  const std::string keys = "n\n2\n4\n0\n";
   ASSERT_EQ(write(pipe_fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   close(pipe_fds[1]);
   EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);

@@ -1,5 +1,6 @@
 #include "sim_options.h"
 
+#include <array>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -41,6 +42,22 @@ std::optional<double> ParseSeconds(std::string_view text) {
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value <= 0)
     return std::nullopt;
   return value;
+}
+
+// "a.b.c.d" with four numbers from 0 to 255.
+std::optional<std::array<std::uint8_t, 4>> ParseDotted(std::string_view text) {
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t dot = i + 1 < bytes.size() ? text.find('.') : text.size();
+    if (dot == std::string_view::npos) return std::nullopt;
+    const auto part = text.substr(0, dot);
+    if (part.empty() || part.size() > 3 || (part[0] == '0' && part.size() > 1)) return std::nullopt;
+    const auto value = ParseNumber(part, 0, 255);
+    if (!value) return std::nullopt;
+    bytes[i] = static_cast<std::uint8_t>(*value);
+    text.remove_prefix(dot == text.size() ? dot : dot + 1);
+  }
+  return bytes;
 }
 
 // Each option that takes a value: how it is stored; the text says what it must be.
@@ -89,6 +106,43 @@ const std::map<std::string_view, ValueOption>& ValueOptions() {
       {"--long-size",
        {NumberInto(&SimOptions::tcp, &TcpOptions::long_size, kAnswerSize + 1, kLargestLongAnswer),
         "a byte count from 135 to 1048576"}},
+      {"--name",
+       {[](SimOptions& o, std::string_view text) {
+          o.udp.name = std::string(text);
+          return true;
+        },
+        "the host's name"}},
+      {"--answer-name",
+       {[](SimOptions& o, std::string_view text) {
+          o.udp.answer_name = std::string(text);
+          return true;
+        },
+        "the name sought that is answered"}},
+      {"--udp-size",
+       {[](SimOptions& o, std::string_view text) {
+          const auto value = ParseNumber(text, 4, 6);
+          if (value && *value != 5) o.udp.size = static_cast<int>(*value);
+          return value && *value != 5;
+        },
+        "4 or 6"}},
+      {"--udp-address",
+       {[](SimOptions& o, std::string_view text) {
+          o.udp.address = ParseDotted(text);
+          return o.udp.address.has_value();
+        },
+        "an IPv4 address"}},
+      {"--udp-fault",
+       {[](SimOptions& o, std::string_view text) {
+          const auto fault = DiscoveryFaultFromName(text);
+          if (fault) o.udp.fault = *fault;
+          return fault.has_value();
+        },
+        "none, silent, late, no-zero, other-cmd, size5, truncated, oversize or several"}},
+      {"--udp-delay",
+       {NumberInto(&SimOptions::udp, &UdpOptions::delay_ms, 0, 600000),
+        "milliseconds up to 600000"}},
+      {"--udp-answers",
+       {NumberInto(&SimOptions::udp, &UdpOptions::answer_count, 2, 100), "a count from 2 to 100"}},
       {"--exit-after",
        {[](SimOptions& o, std::string_view text) {
           o.exit_after_s = ParseSeconds(text);
@@ -109,6 +163,10 @@ std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::str
       options.help = true;
       continue;
     }
+    if (name == "--udp") {
+      options.udp.enabled = true;
+      continue;
+    }
     const auto found = ValueOptions().find(name);
     if (found == ValueOptions().end()) return "unknown option " + name;
     if (i + 1 == args.size()) return name + " needs a value";
@@ -123,7 +181,9 @@ std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::str
 std::string SimUsage() {
   return "usage: ipc-host-sim [--address A] [--port N] [--status WORD] [--fault MODE]\n"
          "                    [--delay MS] [--answer-code N] [--long-size N]\n"
-         "                    [--exit-after SECONDS] [--help]\n"
+         "                    [--udp [--name NAME] [--answer-name NAME] [--udp-size 4|6]\n"
+         "                    [--udp-address A] [--udp-fault MODE] [--udp-delay MS]\n"
+         "                    [--udp-answers N]] [--exit-after SECONDS] [--help]\n"
          "Answers every status request 03 00 00 00 on TCP with a 134-byte status answer.\n"
          "  --address A       listen on this IPv4 address (default 127.0.0.1)\n"
          "  --port N          listen on this port (default 1909; 0 takes a free one)\n"
@@ -134,6 +194,21 @@ std::string SimUsage() {
          "                    200), close: close each connection at once, reset: reset the\n"
          "                    connection on a request, flip: set a bit a healthy host never\n"
          "                    sets\n"
+         "  --udp             also answer discovery requests broadcast to UDP port 1910,\n"
+         "                    to the requester's port 1911; it answers anyone on the\n"
+         "                    networks it reaches, so run it only where it is alone\n"
+         "                    (a network namespace of its own)\n"
+         "  --name NAME       the host's name in its answers (default IPC1)\n"
+         "  --answer-name N   answer only requests for this name (default: any name)\n"
+         "  --udp-size 4|6    the answer names the address only (4) or also the TCP port\n"
+         "                    (6, default)\n"
+         "  --udp-address A   the address in the answers (default: the one facing the\n"
+         "                    requester)\n"
+         "  --udp-fault MODE  none (default), silent, late: after --udp-delay (default 1000\n"
+         "                    ms), no-zero: without zero bytes, other-cmd: Cmd 93, size5:\n"
+         "                    Size 5, truncated: the last two bytes cut, oversize: padded to\n"
+         "                    1100 bytes, several: --udp-answers answers (default 3), the\n"
+         "                    later ones naming other ports\n"
          "  --exit-after S    end by itself after S seconds\n"
          "The first line on standard output is \"listening on ADDRESS:PORT\"; then one line\n"
          "for each thing received and sent.\n";

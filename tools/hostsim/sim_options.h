@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "udp_options.h"
+
 namespace hostsim {
 
 // How the status server misbehaves on purpose.
@@ -33,6 +35,7 @@ struct TcpOptions {
 
 struct SimOptions {
   TcpOptions tcp;
+  UdpOptions udp;
   std::optional<double> exit_after_s;  // none: until interrupted
   bool help = false;
 };

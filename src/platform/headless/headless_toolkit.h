@@ -61,6 +61,8 @@ class HeadlessToolkit : public Toolkit {
                       std::intptr_t lparam) override;
 
   bool busy() const { return busy_; }
+  // In the order they were loaded.
+  const std::vector<Form*>& loaded_forms() const { return loaded_; }
 
  private:
   void RunUserActions();

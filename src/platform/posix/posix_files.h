@@ -21,6 +21,10 @@ class PosixFiles : public Files {
   // Made under $TMPDIR, else /tmp.
   std::optional<std::string> MakeWorkFolder() override;
   bool RemoveFolderIfEmpty(const std::string& path) override;
+  // One tree without drives: nothing changes.
+  void MakeDriveCurrent(const std::string&) override {}
+  // Measured on the nearest folder of the path that exists.
+  std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override;
 };
 
 }  // namespace olma

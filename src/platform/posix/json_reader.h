@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace olma {
+
+// A JSON value as read: numbers keep the text they were written as.
+struct JsonValue {
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+  Kind kind = Kind::kNull;
+  bool boolean = false;
+  std::string text;  // a string's contents, or a number as written
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+};
+
+struct JsonError {
+  std::size_t line = 1;  // where reading stopped, counted from 1
+  std::size_t column = 1;
+  std::string reason;
+};
+
+// Nesting deeper than this is refused rather than followed.
+inline constexpr int kJsonMaxDepth = 64;
+
+// Reads one JSON document (RFC 8259; a UTF-8 byte order mark is skipped). Any input gives a
+// value or an error, never more than kJsonMaxDepth levels of recursion.
+std::variant<JsonValue, JsonError> ReadJson(std::string_view text);
+
+}  // namespace olma

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fakes/box_log.h"
+#include "fakes/package_bytes.h"
+#include "fakes/run_program.h"
+#include "fakes/temp_folder.h"
+
+namespace olma {
+namespace {
+
+using testing::BoxCaptions;
+using testing::RunIn;
+using testing::TempFolder;
+
+const std::string kLauncher = OLMA_SETUP_BINARY;
+
+std::string SystemJson(const std::string& caption, const std::string& architecture) {
+  return R"({"Win32_OperatingSystem": [{"Caption": ")" + caption + R"(", "OSArchitecture": ")" +
+         architecture + R"(", "OSLanguage": 1031}]})";
+}
+
+// A medium with a good package and a machine folder, run with nobody at the screen.
+struct VerdictRun : ::testing::Test {
+  VerdictRun() { medium.Write("Data.dat", testing::PackageBytes("program")); }
+  testing::ProgramRun Run(const std::string& options = "") {
+    return RunIn(medium.path(),
+                 kLauncher + " --ui none --machine '" + machine.path() + "' " + options);
+  }
+  std::string Store() {
+    std::ostringstream text;
+    text << std::ifstream(machine / "HKLM.reg").rdbuf();
+    return text.str();
+  }
+  TempFolder medium;
+  TempFolder machine;
+};
+
+TEST_F(VerdictRun, ARejectedSystemEndsWithStatus3AndRecordsItsVersion) {
+  machine.Write("system.json", SystemJson("Microsoft Windows 7 Home Premium", "64-Bit"));
+  const auto run = Run();
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(BoxCaptions(run.err), std::vector<std::string>{"Wrong OS"});
+  EXPECT_NE(run.err.find("trace: Not the right OS system!\n"), std::string::npos);
+  EXPECT_NE(Store().find("\"Win_Version\"=dword:00000007"), std::string::npos) << Store();
+}
+
+TEST_F(VerdictRun, WithoutSystemJsonThisLinuxIsNoWindows) {
+  const auto run = Run();
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("trace: Check for :"), std::string::npos);
+  EXPECT_EQ(Store().find("Win_Version"), std::string::npos);
+}
+
+TEST_F(VerdictRun, ABrokenSystemJsonIsTracedAndRejected) {
+  machine.Write("system.json", "{\"Win32_OperatingSystem\": [");
+  const auto run = Run();
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("trace: Object could not initialized\ntrace:   " + machine.path() +
+                         "/system.json: line 1 column 28: "),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(VerdictRun, AnAcceptedSystemGoesOnToTheHostVerdicts) {
+  machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
+  const auto run = Run("--answer 'No IPC found=Yes'");
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_EQ(BoxCaptions(run.err), (std::vector<std::string>{"No IPC found", "No IPC found"}));
+  EXPECT_NE(run.err.find("trace:   Selected language = GE\n"), std::string::npos);
+  EXPECT_NE(run.err.find("trace: Installation can start\n"), std::string::npos);
+}
+
+TEST_F(VerdictRun, TooLittleDiskSpaceEndsWithStatus7WhenNobodyIsThere) {
+  machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
+  // /proc has no free space at all.
+  machine.Write("HKLM.reg",
+                "Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
+                "\"Prog_Path\"=\"/proc/olma\"\r\n");
+  const auto run = Run();
+  EXPECT_EQ(run.status, 7) << run.err;
+  EXPECT_EQ(BoxCaptions(run.err),
+            (std::vector<std::string>{"No IPC found", "Disk Space too small"}));
+  EXPECT_NE(run.err.find("  Free Space is:0.00 kB\n"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace olma

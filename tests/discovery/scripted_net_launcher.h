@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sstream>
+
+#include "core/launcher.h"
+#include "discovery/scripted_sockets.h"
+#include "fakes/fake_system_query.h"
+#include "fakes/fake_window_list.h"
+#include "fakes/manual_clock.h"
+#include "fakes/memory_registry.h"
+#include "fakes/temp_folder.h"
+#include "platform/headless/headless_toolkit.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
+#include "platform/posix/posix_shell.h"
+
+namespace olma::testing {
+
+// The headless toolkit on the manual clock, where a wait lets the whole time pass at once.
+class WarpToolkit : public HeadlessToolkit {
+ public:
+  WarpToolkit(ManualClock& clock, std::ostream& out)
+      : HeadlessToolkit(HeadlessOptions{}, clock, out, out), clock_(clock) {}
+  void WaitEvents(int timeout_ms) override {
+    ++waits;
+    clock_.Advance(timeout_ms);
+    DoEvents();
+  }
+  int waits = 0;
+
+ private:
+  ManualClock& clock_;
+};
+
+// A launcher whose sockets are scripted and whose time is the manual clock, with its forms
+// loaded as at start.
+struct ScriptedNetLauncher {
+  ScriptedNetLauncher()
+      : shell(machine.path()),
+        toolkit(clock, out),
+        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
+                          system_query, window_list}) {
+    toolkit.LoadForm(launcher.forms.frm1);
+    toolkit.LoadForm(launcher.forms.frm2);
+  }
+
+  const std::vector<std::string>& trace() const { return launcher.trace.lines(); }
+
+  TempFolder machine;
+  MemoryRegistry registry;
+  PosixFiles files;
+  ManualClock clock;
+  PosixShell shell;
+  std::ostringstream out;
+  WarpToolkit toolkit;
+  ScriptedSockets sockets;
+  PosixProcesses processes;  // the search starts no program
+  FakeSystemQuery system_query;
+  FakeWindowList window_list;
+  Launcher launcher;
+};
+
+}  // namespace olma::testing

@@ -1,0 +1,103 @@
+// Runs the launcher's own host search once (or a number of times) and prints what it found,
+// line by line as key=value, followed by the trace. Namespace tests and the benchmark run it
+// inside network namespaces of their own.
+//
+//   olma-search-probe find NAME [REPEAT]   FindHost with the name sought
+//   olma-search-probe search IP [PORT]     SearchHost with these settings
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/launcher.h"
+#include "discovery/find_host.h"
+#include "discovery/search_host.h"
+#include "fakes/memory_registry.h"
+#include "fakes/temp_folder.h"
+#include "platform/headless/headless_toolkit.h"
+#include "platform/headless/headless_window_list.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
+#include "platform/posix/posix_shell.h"
+#include "platform/posix/posix_sockets.h"
+#include "platform/posix/posix_system_query.h"
+
+namespace olma {
+namespace {
+
+int Usage() {
+  std::cerr << "usage: olma-search-probe find NAME [REPEAT] | search IP [PORT]\n";
+  return 64;
+}
+
+std::string Hex(std::uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+  return text;
+}
+
+int Find(Launcher& launcher, const std::string& name, int repeat) {
+  IPC_Address found;
+  for (int i = 0; i < repeat; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    found = FindHost(launcher, name);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    std::cout << "elapsed_us="
+              << std::chrono::duration_cast<std::chrono::microseconds>(spent).count() << "\n";
+  }
+  std::cout << "valid=" << found.Valid << "\nip=" << found.IP << "\nport=" << found.Port << "\n";
+  return 0;
+}
+
+int Search(Launcher& launcher, const std::string& ip, std::uint16_t port) {
+  launcher.settings.ip = ip;
+  launcher.settings.port = port;
+  SearchHost(launcher);
+  std::cout << "ip=" << launcher.settings.ip << "\nport=" << launcher.settings.port
+            << "\nipc_type=" << launcher.search.ipc_type
+            << "\nstatus=" << Hex(launcher.net.status_record.IpcStatus())
+            << "\nlabel=" << launcher.forms.frm1.lbl_ret.caption << "\n";
+  return 0;
+}
+
+int Probe(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string mode = argv[1];
+  const std::string value = argv[2];
+  const int number = argc > 3 ? std::atoi(argv[3]) : 0;
+  if (mode != "find" && mode != "search") return Usage();
+
+  MemoryRegistry registry;
+  PosixFiles files;
+  PosixClock clock;
+  testing::TempFolder machine;
+  PosixShell shell(machine.path());
+  PosixProcesses processes;
+  std::ostringstream quiet;
+  HeadlessToolkit toolkit(HeadlessOptions{}, clock, quiet, quiet);
+  PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
+  sockets.AttachToolkit(&toolkit);
+  HeadlessWindowList window_list(toolkit);
+  PosixSystemQuery system_query(machine.path());
+  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
+                             system_query, window_list});
+  toolkit.LoadForm(launcher.forms.frm1);
+  toolkit.LoadForm(launcher.forms.frm2);
+
+  const int status =
+      mode == "find"
+          ? Find(launcher, value, number > 0 ? number : 1)
+          : Search(launcher, value, static_cast<std::uint16_t>(number > 0 ? number : kDefaultPort));
+  for (const std::string& line : launcher.trace.lines()) std::cout << "trace=" << line << "\n";
+  return status;
+}
+
+}  // namespace
+}  // namespace olma
+
+int main(int argc, char** argv) {
+  return olma::Probe(argc, argv);
+}
