@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fakes/loopback_store.h"
 #include "fakes/package_bytes.h"
 #include "fakes/run_program.h"
 #include "fakes/temp_folder.h"
@@ -20,6 +21,7 @@ TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
   TempFolder machine;
   medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
   medium.Write("Data.dat", testing::PackageBytes("program"));
+  machine.Write("HKLM.reg", testing::LoopbackHostStore());
   const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
                                             "' --log '" + medium.path() + "/trace.log'");
   EXPECT_EQ(run.status, 5) << run.err;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fakes/box_log.h"
+#include "fakes/loopback_store.h"
 #include "fakes/package_bytes.h"
 #include "fakes/run_program.h"
 #include "fakes/temp_folder.h"
@@ -24,12 +25,16 @@ std::string SystemJson(const std::string& caption, const std::string& architectu
 
 // A medium with a good package and a machine folder, run with nobody at the screen.
 struct VerdictRun : ::testing::Test {
-  VerdictRun() { medium.Write("Data.dat", testing::PackageBytes("program")); }
+  // The host is a fixed loopback address: these runs never search the machine's network.
+  VerdictRun() {
+    medium.Write("Data.dat", testing::PackageBytes("program"));
+    machine.Write("HKLM.reg", testing::LoopbackHostStore());
+  }
   testing::ProgramRun Run(const std::string& options = "") {
     return RunIn(medium.path(),
                  kLauncher + " --ui none --machine '" + machine.path() + "' " + options);
   }
-  std::string Store() {
+  std::string StoredText() {
     std::ostringstream text;
     text << std::ifstream(machine / "HKLM.reg").rdbuf();
     return text.str();
@@ -44,14 +49,14 @@ TEST_F(VerdictRun, ARejectedSystemEndsWithStatus3AndRecordsItsVersion) {
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(BoxCaptions(run.err), std::vector<std::string>{"Wrong OS"});
   EXPECT_NE(run.err.find("trace: Not the right OS system!\n"), std::string::npos);
-  EXPECT_NE(Store().find("\"Win_Version\"=dword:00000007"), std::string::npos) << Store();
+  EXPECT_NE(StoredText().find("\"Win_Version\"=dword:00000007"), std::string::npos) << StoredText();
 }
 
 TEST_F(VerdictRun, WithoutSystemJsonThisLinuxIsNoWindows) {
   const auto run = Run();
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("trace: Check for :"), std::string::npos);
-  EXPECT_EQ(Store().find("Win_Version"), std::string::npos);
+  EXPECT_EQ(StoredText().find("Win_Version"), std::string::npos);
 }
 
 TEST_F(VerdictRun, ABrokenSystemJsonIsTracedAndRejected) {
@@ -76,10 +81,7 @@ TEST_F(VerdictRun, AnAcceptedSystemGoesOnToTheHostVerdicts) {
 TEST_F(VerdictRun, TooLittleDiskSpaceEndsWithStatus7WhenNobodyIsThere) {
   machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
   // /proc has no free space at all.
-  machine.Write("HKLM.reg",
-                "Windows Registry Editor Version 5.00\r\n\r\n"
-                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
-                "\"Prog_Path\"=\"/proc/olma\"\r\n");
+  machine.Write("HKLM.reg", testing::LoopbackHostStore("\"Prog_Path\"=\"/proc/olma\"\r\n"));
   const auto run = Run();
   EXPECT_EQ(run.status, 7) << run.err;
   EXPECT_EQ(BoxCaptions(run.err),

@@ -13,6 +13,7 @@ using testing::TestLauncher;
 
 TEST(InitSettings, DefaultsWithoutAnyRegistryKey) {
   TestLauncher t;
+  t.registry.DeleteKey(kProductKey);
   InitSettings(t.launcher);
   const Settings& s = t.launcher.settings;
   EXPECT_EQ(s.prog_path, "/");

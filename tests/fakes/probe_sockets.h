@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <optional>
 
 #include "platform/sockets.h"
@@ -7,7 +10,7 @@
 namespace olma::testing {
 
 // Passes every call on to the real sockets, notes the sockets made, and lets a test make
-// WSAStartup fail or fix what WSAGetLastError reports.
+// WSAStartup fail or fix what WSAGetLastError reports. It reaches loopback only.
 class ProbeSockets : public Sockets {
  public:
   explicit ProbeSockets(Sockets& real) : real_(real) {}
@@ -41,7 +44,17 @@ class ProbeSockets : public Sockets {
   int bind(SocketHandle socket, const SocketAddress& address) override {
     return real_.bind(socket, address);
   }
+  // A test in the machine's own network reaches loopback only: no broadcast (searching
+  // belongs in the namespace tests), no other address. Anything else fails the test and
+  // goes nowhere.
   int connect(SocketHandle socket, const SocketAddress& address) override {
+    std::uint8_t numbers[4];
+    std::memcpy(numbers, &address.address, sizeof numbers);  // network order
+    if (numbers[0] != 127) {
+      ADD_FAILURE() << "a test outside a network namespace tried to reach beyond loopback";
+      last_error = 10013;
+      return kSocketError;
+    }
     return real_.connect(socket, address);
   }
   int setsockopt(SocketHandle socket, SocketLevel level, SocketOption option, const void* value,

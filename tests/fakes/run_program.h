@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -34,6 +35,10 @@ inline ProgramRun RunIn(const std::string& folder, const std::string& command) {
   run.err = slurp(err_file);
   std::remove(out_file.c_str());
   std::remove(err_file.c_str());
+  // Searching broadcasts; outside a network namespace of its own a test must never do that.
+  if (run.err.find("trace: find:") != std::string::npos) {
+    ADD_FAILURE() << "a launcher run outside a network namespace searched for its host";
+  }
   return run;
 }
 

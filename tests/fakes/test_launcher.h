@@ -94,6 +94,8 @@ struct TestLauncher {
         launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes,
                           system_query, window_list}) {
     real_sockets.AttachToolkit(&toolkit);
+    // A fixed loopback host: a pass never searches the machine's own network.
+    registry.WriteText(kProductKey, "IP", "127.0.0.1");
   }
 
   const std::vector<std::string>& trace() const { return launcher.trace.lines(); }

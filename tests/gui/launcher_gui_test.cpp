@@ -8,6 +8,7 @@
 #include "core/main_loop.h"
 #include "core/run_flag.h"
 #include "fakes/package_bytes.h"
+#include "fakes/probe_sockets.h"
 #include "fakes/test_launcher.h"
 #include "gui/background_program.h"
 #include "gui/form_widgets.h"
@@ -157,8 +158,9 @@ TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
   std::string reason;
   auto toolkit = FltkToolkit::Open(clock, reason);
   ASSERT_TRUE(toolkit) << reason;
-  PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
-  sockets.AttachToolkit(toolkit.get());
+  PosixSockets real_sockets;  // after the toolkit: detaches itself before the toolkit goes
+  real_sockets.AttachToolkit(toolkit.get());
+  testing::ProbeSockets sockets(real_sockets);  // loopback only
   Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes,
                              system_query, window_list});
   testing::UiThreadProbe probe;

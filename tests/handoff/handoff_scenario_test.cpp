@@ -6,6 +6,8 @@
 
 #include "fakes/run_program.h"
 #include "fakes/temp_folder.h"
+#include "handoff/expected_product_values.h"
+#include "net/host_sim_process.h"
 #include "platform/posix/reg_file_format.h"
 
 namespace olma {
@@ -98,14 +100,18 @@ TEST_F(HandoffScenario, UnattendedInstallFromAMediumWithABlankInItsName) {
     return "[" + kUninstall + name + "]\r\n\"UninstallString\"=\"" + base / folder +
            "/unins.exe\"\r\n\r\n";
   };
-  base.Write(
-      "machine/HKLM.reg",
-      "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
-      "\"IP\"=\"127.0.0.1\"\r\n\"Timeout_DSP_Std\"=\"old\"\r\n\"Poll_Aud\"=dword:00000009\r\n"
-      "\r\n" +
-          entry("OLMA 5.2 Rev 4102", "Old Rev") + entry("OLMA 5.3 Rev 4435", "Current") +
-          entry("Foreign Tool 5.2", "Foreign"));
+  // A W5100 host on loopback: the host check passes without a box.
+  const testing::HostSimProcess host({"--status", "0x400"});
+  ASSERT_NE(host.port(), 0);
+  base.Write("machine/HKLM.reg",
+             "Windows Registry Editor Version 5.00\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"
+             "\"IP\"=\"127.0.0.1\"\r\n\"Port\"=\"" +
+                 std::to_string(host.port()) +
+                 "\"\r\n\"Timeout_DSP_Std\"=\"old\"\r\n\"Poll_Aud\"=dword:00000009\r\n"
+                 "\r\n" +
+                 entry("OLMA 5.2 Rev 4102", "Old Rev") + entry("OLMA 5.3 Rev 4435", "Current") +
+                 entry("Foreign Tool 5.2", "Foreign"));
 
   const auto run = RunIn(medium, "TMPDIR='" + user_temp + "' PATH='" + base.path() +
                                      "/bin':\"$PATH\" ./olma-setup --ui none --unattended "
@@ -129,20 +135,8 @@ TEST_F(HandoffScenario, UnattendedInstallFromAMediumWithABlankInItsName) {
   EXPECT_EQ(product.at("Sprache").kind, RegKind::kText);
   EXPECT_EQ(product.at("Sprache").text, "EN");
   EXPECT_EQ(product.at("IP").text, "127.0.0.1");
-  const std::pair<std::string, std::uint32_t> numbers[] = {
-      {"Timeout_DSP_Audiom", 560},
-      {"Timeout_DSP_SPR", 1600},
-      {"Timeout_DSP_Std", 640000},
-      {"Timeout_IP_Audiom", 350},
-      {"Timeout_IP_SPR", 1000},
-      {"Timeout_IP_Std", 400000},
-      {"WS_Send_Wait_Aud", 0},
-      {"WS_Send_Wait_Std", 0},
-      {"Poll_Aud", 0},
-      {"WS_Timeout_Status_Request", 500},
-      {"WS_Send_Old_Version", 0},
-  };
-  for (const auto& [name, number] : numbers) {
+  for (const auto& [name_view, number] : testing::kExpectedProductNumbers) {
+    const std::string name(name_view);
     ASSERT_TRUE(product.contains(name)) << name;
     EXPECT_EQ(product.at(name).kind, RegKind::kNumber) << name;
     EXPECT_EQ(product.at(name).number, number) << name;

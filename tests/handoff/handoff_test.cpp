@@ -8,6 +8,7 @@
 #include "core/run_flag.h"
 #include "fakes/package_bytes.h"
 #include "fakes/test_launcher.h"
+#include "handoff/expected_product_values.h"
 #include "handoff/older_installations.h"
 
 namespace olma {
@@ -141,20 +142,8 @@ TEST(Handoff, WritesTheLanguageAndTheProductConstantsOverWhatWasStored) {
 
   EXPECT_EQ(t.registry.ReadText(kProductKey, "Sprache"), "EN");
   EXPECT_EQ(t.registry.ReadNumber(kProductKey, "Sprache"), std::nullopt);
-  const std::pair<std::string, std::uint32_t> numbers[] = {
-      {"Timeout_DSP_Audiom", 560},
-      {"Timeout_DSP_SPR", 1600},
-      {"Timeout_DSP_Std", 640000},
-      {"Timeout_IP_Audiom", 350},
-      {"Timeout_IP_SPR", 1000},
-      {"Timeout_IP_Std", 400000},
-      {"WS_Send_Wait_Aud", 0},
-      {"WS_Send_Wait_Std", 0},
-      {"Poll_Aud", 0},
-      {"WS_Timeout_Status_Request", 500},
-      {"WS_Send_Old_Version", 0},
-  };
-  for (const auto& [name, value] : numbers) {
+  for (const auto& [name_view, value] : testing::kExpectedProductNumbers) {
+    const std::string name(name_view);
     EXPECT_EQ(t.registry.ReadNumber(kProductKey, name), value) << name;
   }
 }

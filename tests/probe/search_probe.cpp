@@ -80,8 +80,8 @@ int Probe(int argc, char** argv) {
   HeadlessToolkit toolkit(HeadlessOptions{}, clock, quiet, quiet);
   PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
   sockets.AttachToolkit(&toolkit);
-  HeadlessWindowList window_list(toolkit);
   PosixSystemQuery system_query(machine.path());
+  HeadlessWindowList window_list(toolkit);
   Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
                              system_query, window_list});
   toolkit.LoadForm(launcher.forms.frm1);
