@@ -155,6 +155,14 @@ TEST_F(X11WindowListTest, BringsTheLaunchersOwnFormToTheTop) {
   EXPECT_EQ(windows.StartWindow(), static_cast<WindowHandle>(own));
   EXPECT_EQ(windows.Title(toolkit->Handle(frm1), 142), "Install OLMA Version 5.3");
   EXPECT_EQ(windows.NextWindow(toolkit->Handle(frm1)), H(above));
+
+  // A form that is loaded but not on the screen has no X window: its handle names none.
+  Form hidden;
+  toolkit->LoadForm(hidden);
+  windows.BringToTop(toolkit->Handle(hidden));
+  EXPECT_EQ(windows.StartWindow(), static_cast<WindowHandle>(own));
+  EXPECT_EQ(windows.Title(toolkit->Handle(hidden), 142), "");
+  EXPECT_EQ(windows.NextWindow(toolkit->Handle(hidden)), 0);
 }
 
 }  // namespace

@@ -103,11 +103,11 @@ unsigned long FltkToolkit::NativeWindow(const Form& form) const {
   return window != nullptr && window->shown() ? fl_xid(window) : 0;
 }
 
-unsigned long FltkToolkit::NativeWindow(WindowHandle handle) const {
+std::optional<unsigned long> FltkToolkit::NativeWindow(WindowHandle handle) const {
   for (const auto& [form, form_handle] : handles_) {
     if (form_handle == handle) return NativeWindow(*form);
   }
-  return 0;
+  return std::nullopt;
 }
 
 bool FltkToolkit::HasCurrentForm() const {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ class FltkToolkit : public Toolkit {
 
   // The X window of a shown form, 0 while it has none; what the window manager knows it by.
   unsigned long NativeWindow(const Form& form) const;
-  unsigned long NativeWindow(WindowHandle handle) const;
+  // Nothing when the handle is not one of a loaded form.
+  std::optional<unsigned long> NativeWindow(WindowHandle handle) const;
 
  private:
   // What follows the display's input in a round: user actions, timers, event sources.

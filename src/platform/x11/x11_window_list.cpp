@@ -95,7 +95,7 @@ X11WindowList::~X11WindowList() {
 X11WindowList::XId X11WindowList::ToX(WindowHandle window) const {
   if (window == 0) return 0;
   if (own_window_) {
-    if (const unsigned long own = own_window_(window)) return own;
+    if (const std::optional<unsigned long> own = own_window_(window)) return *own;
   }
   return static_cast<Window>(window);
 }
@@ -157,7 +157,7 @@ WindowHandle X11WindowList::StartWindow() {
 }
 
 WindowHandle X11WindowList::Neighbour(WindowHandle window, int direction) {
-  if (window == 0) return 0;
+  if (ToX(window) == 0) return 0;
   const std::vector<Window> windows = Stacking();
   const auto at = std::find(windows.begin(), windows.end(), ToX(window));
   if (at == windows.end()) return 0;
@@ -175,14 +175,14 @@ WindowHandle X11WindowList::PreviousWindow(WindowHandle window) {
 }
 
 std::string X11WindowList::Title(WindowHandle window, std::size_t max_chars) {
-  if (window == 0) return "";
+  if (ToX(window) == 0) return "";
   std::string title = TitleOf(ToX(window));
   if (title.size() > max_chars) title.resize(max_chars);
   return title;
 }
 
 void X11WindowList::SendCloseRequest(WindowHandle window) {
-  if (window == 0) return;
+  if (ToX(window) == 0) return;
   XErrorsIgnored guard(display_);
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -195,7 +195,7 @@ void X11WindowList::SendCloseRequest(WindowHandle window) {
 }
 
 void X11WindowList::BringToTop(WindowHandle window) {
-  if (window == 0) return;
+  if (ToX(window) == 0) return;
   XErrorsIgnored guard(display_);
   XRaiseWindow(display_, ToX(window));
 }

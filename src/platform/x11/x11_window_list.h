@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ namespace olma {
 // manager (a bare X server) the root window's children stand for the stacking list.
 class X11WindowList : public WindowList {
  public:
-  // The X window that shows one of the launcher's own forms, by the toolkit's handle; 0 when
-  // the handle is not one of them.
-  using OwnWindow = std::function<unsigned long(WindowHandle)>;
+  // For a toolkit handle of one of the launcher's own forms, the X window that shows it (0
+  // while it is not on the screen); nothing for any other handle, which is an X window.
+  using OwnWindow = std::function<std::optional<unsigned long>(WindowHandle)>;
 
   // Opens its own connection to the display that DISPLAY names; nullptr when it cannot.
   static std::unique_ptr<X11WindowList> Open(OwnWindow own_window);
