@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-10}
-for tool in "$build/olma-setup" "$build/olma-pack"; do
+for tool in "$build/olma-setup" "$build/olma-pack" "$build/ipc-host-sim"; do
   [ -x "$tool" ] || { echo "gui_idle_cpu: $tool is missing; build first" >&2; exit 1; }
 done
 for tool in Xvfb xdotool; do
@@ -17,9 +17,11 @@ done
 
 work=$(mktemp -d)
 xvfb_pid=
+host_pid=
 launcher_pid=
 cleanup() {
   [ -z "$launcher_pid" ] || kill "$launcher_pid" 2>/dev/null || true
+  [ -z "$host_pid" ] || kill "$host_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -32,6 +34,13 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "gui_idle_cpu: Xvfb did not come up" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
+# A W5100 IPC host on loopback, so that no verdict box waits for the person.
+"$build/ipc-host-sim" --port 0 --status 0x400 --exit-after $((seconds * 3 + 60)) >"$work/host.log" 2>&1 &
+host_pid=$!
+for _ in $(seq 100); do grep -q 'listening on ' "$work/host.log" && break; sleep 0.05; done
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/host.log" | head -n1)
+[ -n "$port" ] || { echo "gui_idle_cpu: ipc-host-sim did not come up" >&2; exit 1; }
+
 mkdir -p "$work/medium" "$work/machine" "$work/bin"
 cat >"$work/setup" <<'SETUP'
 #!/bin/sh
@@ -43,8 +52,8 @@ echo $((end - start)) >"$BENCH_OUT"
 SETUP
 "$build/olma-pack" create --product Bench --version 1 "$work/setup" "$work/medium/Data.dat" >/dev/null
 printf '[Setup]\r\nCheck_OS_Version=0\r\n' >"$work/medium/install.ini"
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"IP"="127.0.0.1"\r\n' \
-  >"$work/machine/HKLM.reg"
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"IP"="127.0.0.1"\r\n"Port"="%s"\r\n' \
+  "$port" >"$work/machine/HKLM.reg"
 # No read-me viewer opens.
 printf '#!/bin/sh\ntrue\n' >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
