@@ -12,6 +12,8 @@ case "$group" in
       clang clang-format libclang-rt-14-dev
       libsodium-dev openssl
       iproute2 procps
+      libfltk1.3-dev libx11-dev fonts-dejavu-core
+      xvfb xdotool x11-apps x11-utils netpbm
     )
     ;;
   windows)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/desktop.h"
 #include "app/machine_folder.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
@@ -25,21 +26,42 @@
 namespace olma {
 namespace {
 
-// Which toolkit runs. This build has no desktop toolkit, so auto takes the terminal when
-// standard input is one.
-std::optional<HeadlessMode> ChooseHeadlessMode(UiChoice choice, std::string& reason) {
-  switch (choice) {
-    case UiChoice::kGui:
-      reason = "--ui gui: this build has no desktop toolkit; use console or none";
+// Who is at the screen and how the launcher reaches them.
+struct UserInterface {
+  std::unique_ptr<Toolkit> toolkit;
+  std::unique_ptr<WindowList> window_list;
+  bool nobody_at_screen = false;
+};
+
+// The desktop when asked for, or for auto when a display can be opened; otherwise the
+// terminal when standard input is one, else nobody.
+std::optional<UserInterface> ChooseUserInterface(const CommandLine& line, Clock& clock,
+                                                 std::string& reason) {
+  if (line.ui == UiChoice::kGui || line.ui == UiChoice::kAuto) {
+    std::string no_desktop;
+    if (auto desktop = OpenDesktop(clock, no_desktop)) {
+      return UserInterface{std::move(desktop->toolkit), std::move(desktop->window_list), false};
+    }
+    if (line.ui == UiChoice::kGui) {
+      reason = "--ui gui: " + no_desktop + "; use console or none";
       return std::nullopt;
-    case UiChoice::kConsole:
-      return HeadlessMode::kConsole;
-    case UiChoice::kNone:
-      return HeadlessMode::kNone;
-    case UiChoice::kAuto:
-      break;
+    }
   }
-  return isatty(STDIN_FILENO) ? HeadlessMode::kConsole : HeadlessMode::kNone;
+  HeadlessOptions options;
+  if (line.ui == UiChoice::kConsole) {
+    options.mode = HeadlessMode::kConsole;
+  } else if (line.ui == UiChoice::kNone) {
+    options.mode = HeadlessMode::kNone;
+  } else {
+    options.mode = isatty(STDIN_FILENO) ? HeadlessMode::kConsole : HeadlessMode::kNone;
+  }
+  options.answers = line.answers;
+  options.close_main_form_when_idle = !line.unattended;
+  options.input_fd = STDIN_FILENO;
+  auto toolkit = std::make_unique<HeadlessToolkit>(options, clock, std::cout, std::cerr);
+  auto window_list = std::make_unique<HeadlessWindowList>(*toolkit);
+  return UserInterface{std::move(toolkit), std::move(window_list),
+                       options.mode == HeadlessMode::kNone};
 }
 
 int Fail(const std::string& reason) {
@@ -65,8 +87,9 @@ int RunLauncher(int argc, char** argv) {
   }
 
   std::string reason;
-  const auto mode = ChooseHeadlessMode(line.ui, reason);
-  if (!mode) return Fail(reason);
+  PosixClock clock;
+  const std::optional<UserInterface> ui = ChooseUserInterface(line, clock, reason);
+  if (!ui) return Fail(reason);
   const std::string machine = ChooseMachineFolder(line.machine);
   if (!MakeMachineFolder(machine, reason)) return Fail(reason);
   std::ofstream log;
@@ -75,30 +98,22 @@ int RunLauncher(int argc, char** argv) {
     if (!log) return Fail("cannot open log file " + *line.log);
   }
 
-  PosixClock clock;
   PosixFiles files;
   PosixShell shell(machine);
   PosixProcesses processes;
-  HeadlessOptions options;
-  options.mode = *mode;
-  options.answers = line.answers;
-  options.close_main_form_when_idle = !line.unattended;
-  options.input_fd = STDIN_FILENO;
-  HeadlessToolkit toolkit(options, clock, std::cout, std::cerr);
   // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
   PosixSockets sockets;
-  sockets.AttachToolkit(&toolkit);
-  HeadlessWindowList window_list(toolkit);
+  sockets.AttachToolkit(ui->toolkit.get());
   PosixSystemQuery system_query(machine);
 
   Launcher* running = nullptr;
   RegistryStore registry(machine + "/HKLM.reg", [&running](const std::string& problem) {
     if (running) running->trace.Line(problem);
   });
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
-                             system_query, window_list});
+  Launcher launcher(Platform{registry, files, clock, shell, *ui->toolkit, sockets, processes,
+                             system_query, *ui->window_list});
   running = &launcher;
-  launcher.nobody_at_screen = *mode == HeadlessMode::kNone;
+  launcher.nobody_at_screen = ui->nobody_at_screen;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {
       log << trace_line << '\n' << std::flush;

@@ -51,6 +51,34 @@ TEST(LauncherRun, WrongCommandLineExits64WithOneLine) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// Without a display the desktop cannot be had: asked for, it is a wrong command line; on
+// auto the launcher runs without windows.
+TEST(LauncherRun, UiChoiceWithoutADisplay) {
+  struct Case {
+    const char* environment;
+    const char* ui;
+    int status;
+    const char* err_part;
+  };
+  const Case cases[] = {
+      {"env -u DISPLAY", "gui", 64, "olma-setup: --ui gui: "},
+      {"env DISPLAY=:65000", "gui", 64, "olma-setup: --ui gui: "},
+      {"env -u DISPLAY", "auto", 2, "[message box] Error\n"},
+      {"env DISPLAY=:65000", "auto", 2, "[message box] Error\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder medium;
+    TempFolder machine;
+    const auto run = RunIn(medium.path(), std::string(c.environment) + " " + kLauncher + " --ui " +
+                                              c.ui + " --machine '" + machine.path() + "'");
+    EXPECT_EQ(run.status, c.status) << c.environment << " " << c.ui << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+    if (c.status == 64) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+  }
+}
+
 TEST(LauncherRun, HelpAndVersion) {
   TempFolder folder;
   const auto help = RunIn(folder.path(), kLauncher + " --help");

@@ -39,10 +39,10 @@ bool Accepts(MessageBoxButtons buttons, MessageBoxAnswer answer) {
 HeadlessToolkit::HeadlessToolkit(HeadlessOptions options, Clock& clock, std::ostream& out,
                                  std::ostream& err)
     : options_(std::move(options)),
-      clock_(clock),
       out_(out),
       err_(err),
-      system_(MakeHeadlessSystem(*this, options_.input_fd)) {}
+      system_(MakeHeadlessSystem(*this, options_.input_fd)),
+      timers_(clock) {}
 
 HeadlessToolkit::~HeadlessToolkit() {
   for (const auto& [form, handle] : handles_) system_->ReleaseFormHandle(handle);
@@ -74,10 +74,7 @@ void HeadlessToolkit::CloseForm(Form& form) {
   if (form.Close) form.Close();
   form.visible = false;
   form.loaded = false;
-  for (Timer* timer : form.timers) {
-    timer->enabled = false;
-    timer_due_.erase(timer);
-  }
+  timers_.Stop(form);
   std::erase(loaded_, &form);
   if (const auto found = handles_.find(&form); found != handles_.end()) {
     system_->ReleaseFormHandle(found->second);
@@ -167,49 +164,12 @@ void HeadlessToolkit::RunUserActions() {
   for (auto& action : actions) action();
 }
 
-void HeadlessToolkit::RunDueTimers() {
-  const std::int64_t now = clock_.TickMs();
-  std::vector<Timer*> due;
-  for (Form* form : loaded_) {
-    for (Timer* timer : form->timers) {
-      if (!timer->enabled || timer->interval_ms <= 0) {
-        timer_due_.erase(timer);
-        continue;
-      }
-      auto [entry, fresh] = timer_due_.try_emplace(timer, now + timer->interval_ms);
-      if (!fresh && now >= entry->second) {
-        entry->second = now + timer->interval_ms;
-        due.push_back(timer);
-      }
-    }
-  }
-  // A tick may run events itself; its next time is set before it runs.
-  for (Timer* timer : due) {
-    if (timer->enabled && timer->Tick) timer->Tick();
-  }
-}
-
-int HeadlessToolkit::MsUntilNextTimer() {
-  const std::int64_t now = clock_.TickMs();
-  std::int64_t soonest = -1;
-  for (Form* form : loaded_) {
-    for (Timer* timer : form->timers) {
-      if (!timer->enabled || timer->interval_ms <= 0) continue;
-      auto found = timer_due_.find(timer);
-      const std::int64_t due = found == timer_due_.end() ? now : found->second;
-      const std::int64_t wait = std::max<std::int64_t>(0, due - now);
-      if (soonest < 0 || wait < soonest) soonest = wait;
-    }
-  }
-  return static_cast<int>(soonest);
-}
-
 void HeadlessToolkit::DoEvents() {
   // What the person types waits in the terminal until a form asks for it.
   if (options_.mode == HeadlessMode::kConsole && ClosableVisibleForm()) ReadConsoleInput();
   RunUserActions();
   system_->PumpMessages();
-  RunDueTimers();
+  timers_.RunDue(loaded_);
   for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
 }
 
@@ -238,7 +198,7 @@ void HeadlessToolkit::WaitEvents(int timeout_ms) {
       options_.mode == HeadlessMode::kConsole && !input_closed_ && ClosableVisibleForm();
 
   int sleep_ms = std::max(0, timeout_ms);
-  const int timer_ms = MsUntilNextTimer();
+  const int timer_ms = timers_.MsUntilNext(loaded_);
   if (timer_ms >= 0) sleep_ms = std::min(sleep_ms, timer_ms);
   if (!user_actions_.empty()) sleep_ms = 0;
 

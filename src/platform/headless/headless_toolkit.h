@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/common/form_timers.h"
 #include "platform/headless/headless_system.h"
 #include "platform/toolkit.h"
 
@@ -69,10 +70,7 @@ class HeadlessToolkit : public Toolkit {
   const std::vector<Form*>& loaded_forms() const { return loaded_; }
 
  private:
-  void RunDueTimers();
   void RunUserActions();
-  // Milliseconds until the next timer is due; -1 when none runs.
-  int MsUntilNextTimer();
   Form* ClosableVisibleForm() const;
   bool PersonIsAbsent() const;
 
@@ -83,13 +81,12 @@ class HeadlessToolkit : public Toolkit {
   std::string ReadConsoleLine();
 
   HeadlessOptions options_;
-  Clock& clock_;
   std::ostream& out_;
   std::ostream& err_;
   std::vector<Form*> loaded_;
   std::unique_ptr<HeadlessSystem> system_;
   std::map<const Form*, WindowHandle> handles_;
-  std::map<const Timer*, std::int64_t> timer_due_;
+  FormTimers timers_;
   std::deque<std::function<void()>> user_actions_;
   std::vector<EventSource*> sources_;
   std::vector<std::string> trace_lines_;
