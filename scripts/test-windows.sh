@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with mingw-w64 and runs them under Wine, without a display:
-# the programs' own checks (static, resources), --version and --help, a wrong command line,
-# a run on a medium without and with a Data.dat packed on Linux, and an unattended hand-off
-# whose setup program records how it was called and whose registry values are read back
-# with Wine's reg. Needs "scripts/install-deps.sh windows" and the Linux olma-pack.
+# Builds the Windows programs with mingw-w64 and runs them under Wine: the programs' own
+# checks (static, resources), --version and --help, a wrong command line, a run on a medium
+# without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
+# then through real windows on a virtual display, whose setup program records how it was
+# called and whose registry values are read back with Wine's reg. Needs
+# "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -157,6 +158,21 @@ Poll_Aud 0
 WS_Timeout_Status_Request 500
 WS_Send_Old_Version 0
 VALUES
+
+# The same hand-off through the real windows: forms, timers, the progress form and the
+# socket notifications of real window handles, on a virtual display.
+rm -f "$work/call.txt"
+wine reg delete "$key" /v Sprache /reg:32 /f >/dev/null 2>&1 || true
+set +e
+(cd "$work/medium" &&
+  timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "$setup_exe" --unattended --lang EN \
+    --log "$(winepath -w "$work/gui.log" 2>/dev/null)" >/dev/null 2>&1)
+status=$?
+set -e
+check "the windowed hand-off ends with status 0" test "$status" -eq 0
+check "the windowed hand-off called the setup program with /l=English" \
+  grep -qF "install.exe /l=English" "$work/call.txt"
+check "registry: Sprache is EN after the windowed hand-off" reg_value Sprache REG_SZ EN
 
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"
