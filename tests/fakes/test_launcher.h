@@ -14,6 +14,7 @@
 #include "fakes/probe_sockets.h"
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
+#include "platform/loopback.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
@@ -94,8 +95,10 @@ struct TestLauncher {
         launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes,
                           system_query, window_list}) {
     real_sockets.AttachToolkit(&toolkit);
-    // A fixed loopback host: a pass never searches the machine's own network.
+    // A fixed loopback host where nothing listens: a pass never searches the machine's own
+    // network, and a host simulator left on the default port cannot answer it.
     registry.WriteText(kProductKey, "IP", "127.0.0.1");
+    registry.WriteText(kProductKey, "Port", std::to_string(ClosedLoopbackPort()));
   }
 
   const std::vector<std::string>& trace() const { return launcher.trace.lines(); }
