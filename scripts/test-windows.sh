@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with mingw-w64 and runs them under Wine, without a display:
-# the programs' own checks (static, resources), --version and --help, a wrong command line,
-# a run on a medium without and with a Data.dat packed on Linux, and an unattended hand-off
-# whose setup program records how it was called and whose registry values are read back
-# with Wine's reg. Needs "scripts/install-deps.sh windows" and the Linux olma-pack.
+# Builds the Windows programs with mingw-w64 and runs them under Wine: the programs' own
+# checks (static, resources), --version and --help, a wrong command line, a run on a medium
+# without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
+# then through real windows on a virtual display, whose setup program records how it was
+# called and whose registry values are read back with Wine's reg. Needs
+# "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -131,9 +132,33 @@ check "the host's status is asked over Windows Sockets" grep -qF "status request
 check "the launcher reads the host's status word" grep -qF "IPCType=W5100" <<<"$err"
 check "WMI names the operating system" grep -qE "Caption: Microsoft Windows" <<<"$err"
 
+# Uninstall entries of older revisions in both registry views, and one of this revision.
+uninstall='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
+mkdir -p "$work/old32" "$work/old64" "$work/current"
+for folder in old32 old64 current; do
+  touch "$work/$folder/unins000.exe" "$work/$folder/unins000.ini"
+done
+add_entry() {  # view, name, folder
+  wine reg add "$uninstall\\$2" /v UninstallString /t REG_SZ \
+    /d "$(winepath -w "$work/$3/unins000.exe")" "/reg:$1" /f >/dev/null 2>&1
+}
+add_entry 32 "OLMA 5.1 Rev 4001" old32
+add_entry 64 "OLMA 5.2 Rev 4102" old64
+add_entry 32 "OLMA 5.3 Rev 4435" current
+has_entry() {  # view, name
+  wine reg query "$uninstall\\$2" "/reg:$1" >/dev/null 2>&1
+}
+lacks_entry() { ! has_entry "$@"; }
+
 export OLMA_CALL_RECORD
 OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
 run_setup "$work/medium" --ui none --unattended --lang GE
+check "an older revision's entry goes from the 32-bit view" lacks_entry 32 "OLMA 5.1 Rev 4001"
+check "an older revision's entry goes from the 64-bit view" lacks_entry 64 "OLMA 5.2 Rev 4102"
+check "this revision's entry stays" has_entry 32 "OLMA 5.3 Rev 4435"
+check "the older uninstallers' files go" \
+  test ! -e "$work/old32/unins000.exe" -a ! -e "$work/old64/unins000.ini"
+check "this revision's uninstaller stays" test -e "$work/current/unins000.exe"
 check "an unattended hand-off ends with status 0" test "$status" -eq 0
 check "the setup program was called with /l=German" grep -qF "install.exe /l=German" "$work/call.txt"
 
@@ -157,6 +182,21 @@ Poll_Aud 0
 WS_Timeout_Status_Request 500
 WS_Send_Old_Version 0
 VALUES
+
+# The same hand-off through the real windows: forms, timers, the progress form and the
+# socket notifications of real window handles, on a virtual display.
+rm -f "$work/call.txt"
+wine reg delete "$key" /v Sprache /reg:32 /f >/dev/null 2>&1 || true
+set +e
+(cd "$work/medium" &&
+  timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "$setup_exe" --unattended --lang EN \
+    --log "$(winepath -w "$work/gui.log" 2>/dev/null)" >/dev/null 2>&1)
+status=$?
+set -e
+check "the windowed hand-off ends with status 0" test "$status" -eq 0
+check "the windowed hand-off called the setup program with /l=English" \
+  grep -qF "install.exe /l=English" "$work/call.txt"
+check "registry: Sprache is EN after the windowed hand-off" reg_value Sprache REG_SZ EN
 
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"
