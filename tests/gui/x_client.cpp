@@ -14,6 +14,28 @@
 namespace olma::testing {
 namespace {
 
+// Windows come and go while the test looks at them; a window that vanished between the
+// tree query and the property read is simply not the one sought.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+class IgnoredXErrors {
+ public:
+  explicit IgnoredXErrors(Display* display)
+      : display_(display), previous_(XSetErrorHandler(IgnoreXError)) {}
+  ~IgnoredXErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  IgnoredXErrors(const IgnoredXErrors&) = delete;
+  IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
 std::string Title(Display* display, Window window) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) == 0 || name == nullptr) return "";
@@ -37,6 +59,7 @@ Window XClient::FindTopLevel(const std::string& title) {
   Window* children = nullptr;
   unsigned int count = 0;
   Window found = 0;
+  IgnoredXErrors vanishing_windows(display_);
   if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
     for (unsigned int i = 0; i < count && found == 0; ++i) {
       if (Title(display_, children[i]) == title) found = children[i];
