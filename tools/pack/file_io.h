@@ -26,6 +26,9 @@ class FileHandle {
   int fd_ = -1;
 };
 
+// The system's close of a descriptor; 0 when it went well.
+int CloseDescriptor(int fd);
+
 // The text of the last system error, for messages.
 std::string SystemError();
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <random>
 #include <utility>
 
@@ -33,24 +32,8 @@ constexpr unsigned kMaxChunk = 1u << 30;
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) _close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) _close(fd_);
-}
-
-int FileHandle::Release() {
-  return std::exchange(fd_, -1);
-}
-
-std::string SystemError() {
-  return std::strerror(errno);
+int CloseDescriptor(int fd) {
+  return _close(fd);
 }
 
 std::optional<FileHandle> OpenForReading(const std::string& path, std::int64_t& length,
@@ -104,14 +87,6 @@ std::optional<AtomicOutput> AtomicOutput::Create(const std::string& path, mode_t
   return std::nullopt;
 }
 
-AtomicOutput::AtomicOutput(std::string path, std::string temporary_path, FileHandle file)
-    : path_(std::move(path)), temporary_path_(std::move(temporary_path)), file_(std::move(file)) {}
-
-AtomicOutput::AtomicOutput(AtomicOutput&& other) noexcept
-    : path_(std::move(other.path_)),
-      temporary_path_(std::exchange(other.temporary_path_, {})),
-      file_(std::move(other.file_)) {}
-
 AtomicOutput::~AtomicOutput() {
   // Windows removes no file that is still open.
   file_ = FileHandle();
@@ -132,7 +107,7 @@ bool AtomicOutput::Write(std::span<const std::uint8_t> bytes, std::string& error
 }
 
 bool AtomicOutput::Commit(std::string& error) {
-  if (_commit(file_.Get()) != 0 || _close(file_.Release()) != 0) {
+  if (_commit(file_.Get()) != 0 || CloseDescriptor(file_.Release()) != 0) {
     error = path_ + ": " + SystemError();
     return false;
   }

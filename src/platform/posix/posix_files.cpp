@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/common/text_lines.h"
 #include "platform/posix/whole_file.h"
 
 namespace olma {
@@ -98,21 +99,7 @@ std::unique_ptr<FileReader> PosixFiles::OpenRead(const std::string& path) {
 std::optional<std::vector<std::string>> PosixFiles::ReadTextLines(const std::string& path) {
   auto reader = OpenRead(path);
   if (!reader) return std::nullopt;
-  std::string content;
-  char chunk[4096];
-  for (std::size_t got; (got = reader->Read(chunk, sizeof chunk)) > 0;) content.append(chunk, got);
-
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+  return ReadLines(*reader);
 }
 
 bool PosixFiles::WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {

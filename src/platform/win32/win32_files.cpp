@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "platform/common/text_lines.h"
 #include "platform/win32/win32_text.h"
 
 namespace olma {
@@ -105,21 +106,7 @@ bool Win32Files::MakeExecutable(const std::string& path) {
 std::optional<std::vector<std::string>> Win32Files::ReadTextLines(const std::string& path) {
   auto reader = OpenRead(path);
   if (!reader) return std::nullopt;
-  std::string content;
-  char chunk[4096];
-  for (std::size_t got; (got = reader->Read(chunk, sizeof chunk)) > 0;) content.append(chunk, got);
-
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+  return ReadLines(*reader);
 }
 
 bool Win32Files::WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
