@@ -4,12 +4,11 @@
 #   bench/cipher_vs_openssl.sh [BUILD_DIR] [MIB]    (defaults: build, 256)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
 mib=${2:-256}
 
-for tool in "$build/olma-pack" "$build/bench/olma_bench"; do
-  [ -x "$tool" ] || { echo "cipher_vs_openssl: $tool is missing; build first" >&2; exit 1; }
-done
+need_built cipher_vs_openssl "$build/olma-pack" "$build/bench/olma_bench"
 command -v openssl >/dev/null || { echo "cipher_vs_openssl: openssl is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -20,21 +19,13 @@ bytes=$(stat -c %s "$work/Data.dat")
 key=$(printf '%064d' 0)
 iv=$(printf '%032d' 0)
 
-elapsed_ns() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-
 openssl_best=
 verify_best=
 for _ in 1 2 3 4 5; do
   t=$(elapsed_ns openssl enc -d -chacha20 -K "$key" -iv "$iv" -in "$work/Data.dat" -out /dev/null)
-  [ -n "$openssl_best" ] && [ "$t" -ge "$openssl_best" ] || openssl_best=$t
+  keep_fastest openssl_best "$t"
   t=$(elapsed_ns "$build/olma-pack" verify "$work/Data.dat")
-  [ -n "$verify_best" ] && [ "$t" -ge "$verify_best" ] || verify_best=$t
+  keep_fastest verify_best "$t"
 done
 
 # Deciphering alone, chunk by chunk from memory, in bytes per second.

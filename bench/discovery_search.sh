@@ -6,13 +6,12 @@
 #   bench/discovery_search.sh [BUILD_DIR] [RUNS]    (defaults: build, 20); needs root
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
 runs=${2:-20}
 probe="$build/tests/probe/olma-search-probe"
 hostsim="$build/ipc-host-sim"
-for tool in "$probe" "$hostsim"; do
-  [ -x "$tool" ] || { echo "discovery_search: $tool is missing; build first" >&2; exit 1; }
-done
+need_built discovery_search "$probe" "$hostsim"
 
 prefix="olmab-$$-"
 launcher_ns="${prefix}l"

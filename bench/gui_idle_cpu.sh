@@ -6,11 +6,10 @@
 #   bench/gui_idle_cpu.sh [BUILD_DIR] [SECONDS]    (defaults: build, 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
 seconds=${2:-10}
-for tool in "$build/olma-setup" "$build/olma-pack" "$build/ipc-host-sim"; do
-  [ -x "$tool" ] || { echo "gui_idle_cpu: $tool is missing; build first" >&2; exit 1; }
-done
+need_built gui_idle_cpu "$build/olma-setup" "$build/olma-pack" "$build/ipc-host-sim"
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "gui_idle_cpu: $tool is missing" >&2; exit 1; }
 done
@@ -42,16 +41,9 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/host.log"
 [ -n "$port" ] || { echo "gui_idle_cpu: ipc-host-sim did not come up" >&2; exit 1; }
 
 mkdir -p "$work/medium" "$work/machine" "$work/bin"
-cat >"$work/setup" <<'SETUP'
-#!/bin/sh
-cpu_ns() { read -r ns rest </proc/$PPID/schedstat; echo "$ns"; }
-start=$(cpu_ns)
-sleep "$BENCH_SECONDS"
-end=$(cpu_ns)
-echo $((end - start)) >"$BENCH_OUT"
-SETUP
+write_cpu_probe_setup "$work/setup"
 "$build/olma-pack" create --product Bench --version 1 "$work/setup" "$work/medium/Data.dat" >/dev/null
-printf '[Setup]\r\nCheck_OS_Version=0\r\n' >"$work/medium/install.ini"
+write_bench_install_ini "$work/medium"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"IP"="127.0.0.1"\r\n"Port"="%s"\r\n' \
   "$port" >"$work/machine/HKLM.reg"
 # No read-me viewer opens.

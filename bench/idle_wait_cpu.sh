@@ -6,28 +6,19 @@
 #   bench/idle_wait_cpu.sh [BUILD_DIR] [SECONDS]    (defaults: build, 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
 seconds=${2:-10}
-for tool in "$build/olma-setup" "$build/olma-pack"; do
-  [ -x "$tool" ] || { echo "idle_wait_cpu: $tool is missing; build first" >&2; exit 1; }
-done
+need_built idle_wait_cpu "$build/olma-setup" "$build/olma-pack"
 [ -r /proc/self/schedstat ] || { echo "idle_wait_cpu: /proc/PID/schedstat is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/medium" "$work/machine"
 
-# Processor time in nanoseconds, from the first field of /proc/PID/schedstat.
-cat >"$work/setup" <<'SETUP'
-#!/bin/sh
-cpu_ns() { read -r ns rest </proc/$PPID/schedstat; echo "$ns"; }
-start=$(cpu_ns)
-sleep "$BENCH_SECONDS"
-end=$(cpu_ns)
-echo $((end - start)) >"$BENCH_OUT"
-SETUP
+write_cpu_probe_setup "$work/setup"
 "$build/olma-pack" create --product Bench --version 1 "$work/setup" "$work/medium/Data.dat" >/dev/null
-printf '[Setup]\r\nCheck_OS_Version=0\r\n' >"$work/medium/install.ini"
+write_bench_install_ini "$work/medium"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"IP"="127.0.0.1"\r\n' \
   >"$work/machine/HKLM.reg"
 

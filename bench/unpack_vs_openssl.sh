@@ -5,24 +5,15 @@
 #   bench/unpack_vs_openssl.sh [BUILD_DIR]    (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
-for tool in "$build/olma-pack" "$build/bench/olma-unpack-bench"; do
-  [ -x "$tool" ] || { echo "unpack_vs_openssl: $tool is missing; build first" >&2; exit 1; }
-done
+need_built unpack_vs_openssl "$build/olma-pack" "$build/bench/olma-unpack-bench"
 command -v openssl >/dev/null || { echo "unpack_vs_openssl: openssl is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 key=$(printf '%064d' 0)
 iv=$(printf '%032d' 0)
-
-elapsed_ns() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $((end - start))
-}
 
 for mib in 16 256; do
   head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/program"
@@ -34,9 +25,9 @@ for mib in 16 256; do
   for _ in 1 2 3; do
     t=$(elapsed_ns openssl enc -d -chacha20 -K "$key" -iv "$iv" -in "$work/Data.dat" \
       -out "$work/openssl.out")
-    [ -n "$openssl_best" ] && [ "$t" -ge "$openssl_best" ] || openssl_best=$t
+    keep_fastest openssl_best "$t"
     t=$(elapsed_ns "$build/bench/olma-unpack-bench" "$work/Data.dat" "$work/install.exe")
-    [ -n "$unpack_best" ] && [ "$t" -ge "$unpack_best" ] || unpack_best=$t
+    keep_fastest unpack_best "$t"
   done
   rss=$("$build/bench/olma-unpack-bench" "$work/Data.dat" "$work/install.exe" |
     awk '$1 == "peak_rss_kib" { print $2 }')
