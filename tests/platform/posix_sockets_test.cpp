@@ -47,6 +47,23 @@ class PosixSocketsTest : public ::testing::Test {
     return value;
   }
 
+  // A stream of ours connected to a plain socket on loopback; receives give up after 2 s.
+  struct Connection {
+    SocketHandle socket = kInvalidSocket;
+    Fd peer;
+  };
+  Connection ConnectToLoopbackPeer() {
+    std::uint16_t port = 0;
+    Fd listener = ListenOnLoopback(port);
+    Connection connection{Tcp(), Fd()};
+    EXPECT_EQ(SetInt(connection.socket, SocketLevel::kSocket, SocketOption::kReceiveTimeout, 2000),
+              0);
+    EXPECT_EQ(sockets_.connect(connection.socket, LoopbackAddress(port)), 0);
+    connection.peer = AcceptWithin(listener);
+    EXPECT_GE(connection.peer.get(), 0);
+    return connection;
+  }
+
   PosixSockets sockets_;
   WsaData data_;
 };
@@ -339,12 +356,7 @@ TEST_F(PosixSocketsTest, BlockingReceiveEndsAfterItsTimeOut) {
 }
 
 TEST_F(PosixSocketsTest, StreamCarriesDataBothWaysWithDontRoute) {
-  std::uint16_t port = 0;
-  Fd listener = ListenOnLoopback(port);
-  const SocketHandle socket = Tcp();
-  ASSERT_EQ(SetInt(socket, SocketLevel::kSocket, SocketOption::kReceiveTimeout, 2000), 0);
-  ASSERT_EQ(sockets_.connect(socket, LoopbackAddress(port)), 0);
-  Fd peer = AcceptWithin(listener);
+  auto [socket, peer] = ConnectToLoopbackPeer();
   ASSERT_GE(peer.get(), 0);
 
   const std::array<char, 4> request = {3, 0, 0, 0};
@@ -364,11 +376,8 @@ TEST_F(PosixSocketsTest, StreamCarriesDataBothWaysWithDontRoute) {
 }
 
 TEST_F(PosixSocketsTest, ShutDownDirectionsReport10058) {
-  std::uint16_t port = 0;
-  Fd listener = ListenOnLoopback(port);
-  const SocketHandle socket = Tcp();
-  ASSERT_EQ(sockets_.connect(socket, LoopbackAddress(port)), 0);
-  Fd peer = AcceptWithin(listener);
+  auto [socket, peer] = ConnectToLoopbackPeer();
+  ASSERT_GE(peer.get(), 0);
 
   ASSERT_EQ(sockets_.shutdown(socket, ShutdownHow::kSend), 0);
   EXPECT_EQ(sockets_.send(socket, "x", 1, 0), kSocketError);
@@ -389,12 +398,8 @@ TEST_F(PosixSocketsTest, ShutDownDirectionsReport10058) {
 }
 
 TEST_F(PosixSocketsTest, AResetConnectionKeepsReporting10054) {
-  std::uint16_t port = 0;
-  Fd listener = ListenOnLoopback(port);
-  const SocketHandle socket = Tcp();
-  ASSERT_EQ(SetInt(socket, SocketLevel::kSocket, SocketOption::kReceiveTimeout, 2000), 0);
-  ASSERT_EQ(sockets_.connect(socket, LoopbackAddress(port)), 0);
-  Fd peer = AcceptWithin(listener);
+  auto [socket, peer] = ConnectToLoopbackPeer();
+  ASSERT_GE(peer.get(), 0);
   testing::CloseWithReset(peer);
 
   char buffer[4];
