@@ -142,17 +142,15 @@ void FltkToolkit::AppendTraceLine(const std::string& line) {
 }
 
 void FltkToolkit::PostUserAction(std::function<void()> action) {
-  user_actions_.push_back(std::move(action));
+  user_actions_.Post(std::move(action));
 }
 
 void FltkToolkit::AddEventSource(EventSource& source) {
-  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
-    sources_.push_back(&source);
-  }
+  sources_.Add(source);
 }
 
 void FltkToolkit::RemoveEventSource(EventSource& source) {
-  std::erase(sources_, &source);
+  sources_.Remove(source);
 }
 
 void FltkToolkit::DeliverMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
@@ -166,16 +164,10 @@ void FltkToolkit::Sync() {
   for (auto& [form, window] : windows_) window->Sync(busy_);
 }
 
-void FltkToolkit::RunUserActions() {
-  std::deque<std::function<void()>> actions;
-  actions.swap(user_actions_);
-  for (auto& action : actions) action();
-}
-
 void FltkToolkit::RunRound() {
-  RunUserActions();
+  user_actions_.RunQueued();
   timers_.RunDue(loaded_);
-  for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
+  sources_.DispatchAll();
   Sync();
 }
 
@@ -192,8 +184,7 @@ void FltkToolkit::WaitEvents(int timeout_ms) {
   if (timer_ms >= 0) sleep_ms = std::min(sleep_ms, timer_ms);
   if (!user_actions_.empty()) sleep_ms = 0;
 
-  WaitList waits;
-  for (EventSource* source : sources_) source->CollectWaits(waits);
+  const WaitList waits = sources_.CollectWaits();
   for (int fd : waits.readable) Fl::add_fd(fd, FL_READ, WakeOnDescriptor);
   for (int fd : waits.writable) Fl::add_fd(fd, FL_WRITE, WakeOnDescriptor);
   Fl::wait(sleep_ms / 1000.0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/common/form_timers.h"
+#include "platform/common/toolkit_queues.h"
 #include "platform/toolkit.h"
 
 namespace olma {
@@ -62,7 +62,6 @@ class FltkToolkit : public Toolkit {
  private:
   // What follows the display's input in a round: user actions, timers, event sources.
   void RunRound();
-  void RunUserActions();
   // Brings every window up to date with its plain form.
   void Sync();
   FormWindow* WindowOf(const Form& form) const;
@@ -72,8 +71,8 @@ class FltkToolkit : public Toolkit {
   std::map<const Form*, std::unique_ptr<FormWindow>> windows_;
   std::map<const Form*, WindowHandle> handles_;
   WindowHandle next_handle_ = 0x100;
-  std::deque<std::function<void()>> user_actions_;
-  std::vector<EventSource*> sources_;
+  UserActionQueue user_actions_;
+  EventSourceList sources_;
   std::unique_ptr<TraceWindow> trace_;
   bool busy_ = false;
   int open_boxes_ = 0;

@@ -138,17 +138,15 @@ void HeadlessToolkit::AppendTraceLine(const std::string& line) {
 }
 
 void HeadlessToolkit::PostUserAction(std::function<void()> action) {
-  user_actions_.push_back(std::move(action));
+  user_actions_.Post(std::move(action));
 }
 
 void HeadlessToolkit::AddEventSource(EventSource& source) {
-  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
-    sources_.push_back(&source);
-  }
+  sources_.Add(source);
 }
 
 void HeadlessToolkit::RemoveEventSource(EventSource& source) {
-  std::erase(sources_, &source);
+  sources_.Remove(source);
 }
 
 void HeadlessToolkit::DeliverMessage(WindowHandle window, std::uint32_t message,
@@ -158,19 +156,13 @@ void HeadlessToolkit::DeliverMessage(WindowHandle window, std::uint32_t message,
   }
 }
 
-void HeadlessToolkit::RunUserActions() {
-  std::deque<std::function<void()>> actions;
-  actions.swap(user_actions_);
-  for (auto& action : actions) action();
-}
-
 void HeadlessToolkit::DoEvents() {
   // What the person types waits in the terminal until a form asks for it.
   if (options_.mode == HeadlessMode::kConsole && ClosableVisibleForm()) ReadConsoleInput();
-  RunUserActions();
+  user_actions_.RunQueued();
   system_->PumpMessages();
   timers_.RunDue(loaded_);
-  for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
+  sources_.DispatchAll();
 }
 
 Form* HeadlessToolkit::ClosableVisibleForm() const {
@@ -192,8 +184,7 @@ void HeadlessToolkit::WaitEvents(int timeout_ms) {
     }
   }
 
-  WaitList waits;
-  for (EventSource* source : sources_) source->CollectWaits(waits);
+  const WaitList waits = sources_.CollectWaits();
   const bool watch_input =
       options_.mode == HeadlessMode::kConsole && !input_closed_ && ClosableVisibleForm();
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -9,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/common/form_timers.h"
+#include "platform/common/toolkit_queues.h"
 #include "platform/headless/headless_system.h"
 #include "platform/toolkit.h"
 
@@ -70,7 +70,6 @@ class HeadlessToolkit : public Toolkit {
   const std::vector<Form*>& loaded_forms() const { return loaded_; }
 
  private:
-  void RunUserActions();
   Form* ClosableVisibleForm() const;
   bool PersonIsAbsent() const;
 
@@ -87,8 +86,8 @@ class HeadlessToolkit : public Toolkit {
   std::unique_ptr<HeadlessSystem> system_;
   std::map<const Form*, WindowHandle> handles_;
   FormTimers timers_;
-  std::deque<std::function<void()>> user_actions_;
-  std::vector<EventSource*> sources_;
+  UserActionQueue user_actions_;
+  EventSourceList sources_;
   std::vector<std::string> trace_lines_;
   bool trace_shown_ = false;
   bool busy_ = false;

@@ -183,17 +183,15 @@ void Win32Toolkit::SetBusyCursor(bool busy) {
 }
 
 void Win32Toolkit::PostUserAction(std::function<void()> action) {
-  user_actions_.push_back(std::move(action));
+  user_actions_.Post(std::move(action));
 }
 
 void Win32Toolkit::AddEventSource(EventSource& source) {
-  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
-    sources_.push_back(&source);
-  }
+  sources_.Add(source);
 }
 
 void Win32Toolkit::RemoveEventSource(EventSource& source) {
-  std::erase(sources_, &source);
+  sources_.Remove(source);
 }
 
 void Win32Toolkit::DeliverMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
@@ -206,12 +204,6 @@ void Win32Toolkit::DeliverMessage(WindowHandle window, std::uint32_t message, st
 }
 
 // Event processing -------------------------------------------------------------------
-
-void Win32Toolkit::RunUserActions() {
-  std::deque<std::function<void()>> actions;
-  actions.swap(user_actions_);
-  for (auto& action : actions) action();
-}
 
 void Win32Toolkit::PumpMessages() {
   MSG message;
@@ -235,16 +227,15 @@ void Win32Toolkit::PumpMessages() {
 
 void Win32Toolkit::DoEvents() {
   SyncAll();
-  RunUserActions();
+  user_actions_.RunQueued();
   PumpMessages();
-  for (EventSource* source : std::vector<EventSource*>(sources_)) source->Dispatch();
+  sources_.DispatchAll();
   SyncAll();
 }
 
 void Win32Toolkit::WaitEvents(int timeout_ms) {
   SyncAll();
-  WaitList waits;
-  for (EventSource* source : sources_) source->CollectWaits(waits);
+  const WaitList waits = sources_.CollectWaits();
   std::vector<HANDLE> handles;
   for (std::intptr_t object : waits.signalled) {
     if (handles.size() < MAXIMUM_WAIT_OBJECTS - 1)

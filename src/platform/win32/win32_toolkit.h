@@ -2,12 +2,12 @@
 
 #include "platform/win32/win32_api.h"
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/common/toolkit_queues.h"
 #include "platform/toolkit.h"
 #include "platform/win32/win32_trace_window.h"
 
@@ -102,13 +102,12 @@ class Win32Toolkit : public Toolkit {
   void Sync(FormWindow& form_window);
   void SyncAll();
   void PumpMessages();
-  void RunUserActions();
   FormWindow* Find(const Form& form) const;
 
   std::map<const Form*, std::unique_ptr<FormWindow>> forms_;
   Win32TraceWindow trace_;
-  std::deque<std::function<void()>> user_actions_;
-  std::vector<EventSource*> sources_;
+  UserActionQueue user_actions_;
+  EventSourceList sources_;
   bool busy_ = false;
 };
 
