@@ -83,7 +83,7 @@ void MainProcedure(Launcher& launcher) {
   }
   if (!CheckFreeSpace(launcher)) {
     // Nobody can free space: pass after pass would show the same box for ever.
-    if (launcher.nobody_at_screen) {
+    if (launcher.nobody_at_screen || toolkit.InputHasEnded()) {
       launcher.exit_status = kExitDiskSpace;
       RequestQuit(launcher);
     }

@@ -133,6 +133,8 @@ class Toolkit : public MessageSink {
   // has passed, then processes what is there.
   virtual void WaitEvents(int timeout_ms) = 0;
 
+  // True once no input of the person can come any more (a console whose input ended).
+  virtual bool InputHasEnded() const = 0;
   // Queues an action that runs as the person's input in the next event round.
   virtual void PostUserAction(std::function<void()> action) = 0;
 

@@ -90,5 +90,23 @@ TEST_F(VerdictRun, TooLittleDiskSpaceEndsWithStatus7WhenNobodyIsThere) {
   EXPECT_NE(run.err.find("  Free Space is:0.00 kB\n"), std::string::npos) << run.err;
 }
 
+// A console whose input has ended has nobody to free space either; the run must not go
+// round showing the same box.
+TEST_F(VerdictRun, TooLittleDiskSpaceEndsWithStatus7WhenTheConsoleInputHasEnded) {
+  machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
+  machine.Write("HKLM.reg", testing::LoopbackHostStore(testing::ClosedPortValue() +
+                                                       "\"Prog_Path\"=\"/proc/olma\"\r\n"));
+  const auto run = RunIn(medium.path(), "timeout 10 " + kLauncher + " --ui console --machine '" +
+                                            machine.path() + "'");
+  EXPECT_EQ(run.status, 7) << run.err.substr(0, 2000);
+  const std::string printed = run.out + run.err;
+  std::size_t boxes = 0;
+  for (std::size_t at = 0; (at = printed.find("Disk Space too small", at)) != std::string::npos;
+       ++at) {
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, 1u) << printed.substr(0, 2000);
+}
+
 }  // namespace
 }  // namespace olma

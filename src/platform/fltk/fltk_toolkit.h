@@ -47,6 +47,7 @@ class FltkToolkit : public Toolkit {
 
   void DoEvents() override;
   void WaitEvents(int timeout_ms) override;
+  bool InputHasEnded() const override { return false; }
   void PostUserAction(std::function<void()> action) override;
   void AddEventSource(EventSource& source) override;
   void RemoveEventSource(EventSource& source) override;

@@ -58,6 +58,7 @@ class HeadlessToolkit : public Toolkit {
 
   void DoEvents() override;
   void WaitEvents(int timeout_ms) override;
+  bool InputHasEnded() const override { return input_closed_; }
   void PostUserAction(std::function<void()> action) override;
   void AddEventSource(EventSource& source) override;
   void RemoveEventSource(EventSource& source) override;
