@@ -11,7 +11,7 @@ root=$PWD
 jobs=${OLMA_JOBS:-2}
 
 cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs" --target olma-pack
+cmake --build build -j "$jobs" --target olma-pack ipc-host-sim
 cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
 cmake --build build-win -j "$jobs"
 
@@ -184,16 +184,56 @@ WS_Send_Old_Version 0
 VALUES
 
 # The same hand-off through the real windows: forms, timers, the progress form and the
-# socket notifications of real window handles, on a virtual display.
+# socket notifications of real window handles, on a virtual display. The product and its
+# mixer run there: the product's window is found by its class and title, the mixer's
+# (another class, a longer title) by the walk through the windows; both are asked to close.
+# A Wine session begun without a display makes no windows, not even for programs started
+# later on one: the display-less session ends first, and the windowed one asks the Linux
+# simulator on loopback, which outlives it.
 rm -f "$work/call.txt"
 wine reg delete "$key" /v Sprache /reg:32 /f >/dev/null 2>&1 || true
+mkdir -p "$work/product"
+touch "$work/product/OLMA5.exe" "$work/product/OLMA_Mixer.exe"
+wine reg add "$key" /v Prog_Path /t REG_SZ /d "$(winepath -w "$work/product")" /reg:32 /f \
+  >/dev/null 2>&1
+kill "$host_pid" 2>/dev/null || true
+"$root/build/ipc-host-sim" --port 0 --status 0x400 >"$work/linux-host.log" 2>&1 &
+host_pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/linux-host.log" 2>/dev/null && break
+  sleep 0.05
+done
+host_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/linux-host.log")
+check "ipc-host-sim listens on loopback for the windowed run" test -n "$host_port"
+wine reg add "$key" /v Port /t REG_DWORD /d "${host_port:-1}" /reg:32 /f >/dev/null 2>&1
+windows_record=$(winepath -w "$work/windows.txt" 2>/dev/null)
+gui_log=$(winepath -w "$work/gui.log" 2>/dev/null)
+wineserver -k 2>/dev/null || true
+wineserver -w
 set +e
 (cd "$work/medium" &&
-  timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" wine "$setup_exe" --unattended --lang EN \
-    --log "$(winepath -w "$work/gui.log" 2>/dev/null)" >/dev/null 2>&1)
+  timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    wine "$1" RTClass "O.L.M.A. 5" "$2" &
+    wine "$1" MixerWindow "Viva Deziz Eraziv Orazu - Mixer" "$2" &
+    for _ in $(seq 300); do [ "$(grep -c "^shown" "$3" 2>/dev/null)" = 2 ] && break; sleep 0.1; done
+    wine "$4" --ui gui --unattended --lang EN --log "$5" >/dev/null 2>&1
+    status=$?
+    wait
+    # The session ends before its display does.
+    wineserver -k
+    wineserver -w
+    exit $status' windowed "$root/build-win/product-window.exe" "$windows_record" \
+  "$work/windows.txt" "$setup_exe" "$gui_log")
 status=$?
 set -e
+windows_seen=$(tr -d '\r' <"$work/windows.txt" 2>/dev/null || true)
+check "the product's window is asked to close (class and title)" \
+  grep -qxF "closed O.L.M.A. 5" <<<"$windows_seen"
+check "the mixer's window is asked to close (title walk)" \
+  grep -qxF "closed Viva Deziz Eraziv Orazu - Mixer" <<<"$windows_seen"
 check "the windowed hand-off ends with status 0" test "$status" -eq 0
+check "the windowed run asks the host's status through its form's window" \
+  grep -qF "status request" "$work/linux-host.log"
 check "the windowed hand-off called the setup program with /l=English" \
   grep -qF "install.exe /l=English" "$work/call.txt"
 check "registry: Sprache is EN after the windowed hand-off" reg_value Sprache REG_SZ EN
