@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/loopback.h"
+#include "platform/socket_pump.h"
 #include "platform/posix/posix_sockets.h"
 
 namespace olma {
