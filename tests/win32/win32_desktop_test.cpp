@@ -1,5 +1,5 @@
 // The forms as real windows and the desktop's window list. They need a desktop to make
-// windows on (a display); without one they are skipped.
+// windows on (a display); without one they are skipped, or fail where OLMA_REQUIRE_GUI=1.
 #include <winsock2.h>
 
 #include "platform/win32/win32_toolkit.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/loopback.h"
@@ -21,7 +22,13 @@ constexpr std::uint32_t kNotify = 1025;
 class Win32Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!toolkit_.usable()) GTEST_SKIP() << "no desktop to make windows on";
+    if (!toolkit_.usable()) {
+      const char* required = std::getenv("OLMA_REQUIRE_GUI");
+      if (required != nullptr && std::string(required) == "1") {
+        FAIL() << "no desktop to make windows on, and OLMA_REQUIRE_GUI=1";
+      }
+      GTEST_SKIP() << "no desktop to make windows on (set OLMA_REQUIRE_GUI=1 to fail instead)";
+    }
     form_.caption = "OLMA Setup Test " + std::to_string(GetCurrentProcessId());
     form_.controls = {&button_};
     form_.timers = {&timer_};
