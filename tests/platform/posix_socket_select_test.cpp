@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/loopback.h"
-#include "platform/socket_pump.h"
 #include "platform/posix/posix_sockets.h"
+#include "platform/socket_pump.h"
 
 namespace olma {
 namespace {

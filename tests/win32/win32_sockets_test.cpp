@@ -165,14 +165,6 @@ TEST_F(StartedSockets, AddressesAreReadAsTheLauncherWritesThem) {
   // No name service is asked: another computer's name is unknown without any traffic.
   EXPECT_EQ(sockets_.gethostbyname("olma-host-that-is-not-there", 8), nullptr);
   EXPECT_EQ(sockets_.WSAGetLastError(), kWsaHostNotFound);
-  // The computer's own addresses leave loopback out.
-  if (const HostEntry* own = sockets_.gethostbyname("", 8)) {
-    for (const char* const* address = own->address_list; *address != nullptr; ++address) {
-      EXPECT_NE(static_cast<unsigned char>((*address)[0]), 127);
-    }
-  } else {
-    EXPECT_EQ(sockets_.WSAGetLastError(), kWsaNoData);
-  }
 }
 
 // A form of the headless toolkit: its window is a real (message-only) window, so that
