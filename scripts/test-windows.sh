@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with mingw-w64 and runs them under Wine: the programs' own
-# checks (static, resources), --version and --help, a wrong command line, a run on a medium
+# Builds the Windows programs and their unit tests with mingw-w64 and runs them under Wine:
+# the unit tests (olma_tests.exe, on a virtual display), the programs' own checks (static,
+# resources), --version and --help, a wrong command line, a run on a medium
 # without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
 # then through real windows on a virtual display, whose setup program records how it was
 # called and whose registry values are read back with Wine's reg. Needs
-# "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with.
+# "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with and the Linux
+# ipc-host-sim that the windowed run asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,7 +14,8 @@ jobs=${OLMA_JOBS:-2}
 
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs" --target olma-pack ipc-host-sim
-cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DOLMA_TESTS=ON >/dev/null
 cmake --build build-win -j "$jobs"
 
 export WINEPREFIX=$root/build-win/wine-prefix
@@ -43,6 +46,26 @@ trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/n
 started=$(date +%s)
 wineboot --init >/dev/null 2>&1
 echo "wine prefix ready in $(($(date +%s) - started)) s"
+
+# The unit tests: the launcher's logic on the Windows backends and the backends themselves,
+# on a virtual display for the forms' windows (they must not skip there). A Wine server
+# started without a display gives windows no desktop: the one of wineboot goes first.
+wineserver -w
+unit_tests() {
+  if (cd "$root/build-win" && OLMA_REQUIRE_GUI=1 timeout 600 \
+    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe >"$work/unit-tests.log" 2>&1); then
+    return 0
+  fi
+  tr -d '\r' <"$work/unit-tests.log"
+  return 1
+}
+started=$(date +%s)
+check "the unit tests pass under Wine (olma_tests.exe)" unit_tests
+echo "unit tests ran in $(($(date +%s) - started)) s:" \
+  "$(tr -d '\r' <"$work/unit-tests.log" | grep -E '^\[  PASSED  \]' || true)"
+# The checks below begin without a desktop again.
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 # One static executable: nothing beside it but the system's own libraries.
 system_dlls_only() {

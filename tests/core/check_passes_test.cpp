@@ -116,7 +116,7 @@ TEST_F(PassTest, TheGuideOpensInTheFirstPassThatReachesTheMainFormOnly) {
     };
     EXPECT_EQ(MainProgram(fresh.launcher), kExitClosedWithoutStart);
     EXPECT_EQ(fresh.launcher.checks.guide_counter, 2);
-    const std::string path = fresh.medium.path() + "/" + c.opened;
+    const std::string path = fresh.medium / c.opened;
     EXPECT_EQ(fresh.shell.opened,
               c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{path});
     EXPECT_EQ(fresh.Traced("Could not open: " + path), !c.opens);

@@ -60,7 +60,7 @@ TEST(DescriptorValidation, TracesLengthsOrTheMissingFile) {
   TestLauncher t;
   InitSettings(t.launcher);
   ValidateDescriptor(t.launcher);
-  EXPECT_TRUE(t.Traced("Filenotfound:" + t.medium.path() + "/Data.dat"));
+  EXPECT_TRUE(t.Traced("Filenotfound:" + t.medium / "Data.dat"));
 
   t.medium.Write("Data.dat", RawPackage("OLInst1.0", 100, 90));
   ValidateDescriptor(t.launcher);
@@ -94,6 +94,8 @@ TEST_F(Unpacking, ChunkSizesRoundTripAndTheProgramIsExecutable) {
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR) << size;
+    EXPECT_EQ(t.files.made_executable, std::vector<std::string>{target}) << size;
+    t.files.made_executable.clear();
     EXPECT_FALSE(t.launcher.forms.frm5.loaded);
     EXPECT_EQ(t.launcher.package.read_position, t.launcher.package.file_length);
   }
@@ -107,9 +109,7 @@ TEST_F(Unpacking, ADamagedPackageLeavesAnEmptyTargetThatIsNotExecutable) {
   std::ofstream(target) << "an older program";
   Unpack(target);
   EXPECT_EQ(ReadFileBytes(target), "");
-  struct stat info {};
-  ASSERT_EQ(stat(target.c_str(), &info), 0);
-  EXPECT_FALSE(info.st_mode & S_IXUSR);
+  EXPECT_TRUE(t.files.made_executable.empty());
   EXPECT_TRUE(t.Traced("install.dat is damaged at byte 1109, " + target + " left empty"));
 }
 
@@ -133,6 +133,7 @@ TEST_F(Unpacking, APackageChangedSinceItsValidationIsRefused) {
 }
 
 TEST_F(Unpacking, AFullDiskIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
   Package(PackageBytes(std::string(3000, 'p')));
   Unpack("/dev/full");
   EXPECT_TRUE(t.Traced("cannot write the setup program, /dev/full left empty"));

@@ -1,22 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/settings.h"
 #include "core/text.h"
 #include "fakes/test_launcher.h"
+#include "platform/files.h"
 
 namespace olma {
 namespace {
 
 using testing::TestLauncher;
 
+// A path written with '/' in the system's own separators.
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kPathSeparator);
+  return path;
+}
+
 TEST(InitSettings, DefaultsWithoutAnyRegistryKey) {
   TestLauncher t;
   t.registry.DeleteKey(kProductKey);
   InitSettings(t.launcher);
   const Settings& s = t.launcher.settings;
-  EXPECT_EQ(s.prog_path, "/");
+  EXPECT_EQ(s.prog_path, Native("/"));
   EXPECT_EQ(s.ip, "");
   EXPECT_EQ(s.port, 1909);
   EXPECT_EQ(s.language, "GE");
@@ -25,7 +33,7 @@ TEST(InitSettings, DefaultsWithoutAnyRegistryKey) {
   EXPECT_EQ(s.answer_timeout_ms, 500);
   EXPECT_EQ(s.trace_level, 10);
   EXPECT_EQ(s.descriptor_file_name, "Data.dat");
-  EXPECT_EQ(s.akt_path, t.medium.path() + "/");
+  EXPECT_EQ(s.akt_path, t.medium / "");
   EXPECT_TRUE(t.launcher.forms.frm1.loaded);
   EXPECT_TRUE(t.launcher.forms.frm2.loaded);
   EXPECT_FALSE(t.launcher.forms.frm1.visible);
@@ -36,7 +44,7 @@ TEST(InitSettings, ProductDataFolderIsMadeUnderProgramData) {
   TestLauncher t;
   InitSettings(t.launcher);
   EXPECT_EQ(t.launcher.settings.product_data_folder,
-            t.machine.path() + "/ProgramData/Morvelia/OLMA/");
+            t.machine / Native("ProgramData/Morvelia/OLMA/"));
   EXPECT_TRUE(std::filesystem::is_directory(t.machine / "ProgramData/Morvelia/OLMA"));
 }
 
@@ -53,9 +61,9 @@ TEST(InitSettings, ProgPathGetsOneTrailingSeparator) {
   };
   for (const auto& c : cases) {
     TestLauncher t;
-    t.registry.WriteText(kProductKey, "Prog_Path", c.stored);
+    t.registry.WriteText(kProductKey, "Prog_Path", Native(c.stored));
     InitSettings(t.launcher);
-    EXPECT_EQ(t.launcher.settings.prog_path, c.expected) << c.stored;
+    EXPECT_EQ(t.launcher.settings.prog_path, Native(c.expected)) << c.stored;
   }
 }
 
@@ -119,7 +127,7 @@ TEST(ReadInstallIni, TracesTheFileAndWhetherItWasFound) {
   TestLauncher t;
   InitSettings(t.launcher);
   ReadInstallIni(t.launcher);
-  EXPECT_TRUE(t.Traced("AktPath=" + t.medium.path() + "/Install.ini"));
+  EXPECT_TRUE(t.Traced("AktPath=" + t.medium / "Install.ini"));
   EXPECT_TRUE(t.Traced("install ini nicht gefunden"));
 
   t.medium.Write("install.ini", "Check_OS_Version=0\r\n");

@@ -8,11 +8,9 @@
 #include "fakes/fake_window_list.h"
 #include "fakes/manual_clock.h"
 #include "fakes/memory_registry.h"
+#include "fakes/native_backends.h"
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/posix_processes.h"
-#include "platform/posix/posix_shell.h"
 
 namespace olma::testing {
 
@@ -38,8 +36,8 @@ struct ScriptedNetLauncher {
   ScriptedNetLauncher()
       : shell(machine.path()),
         toolkit(clock, out),
-        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
-                          system_query, window_list}) {
+        launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes, system_query,
+                          window_list}) {
     toolkit.LoadForm(launcher.forms.frm1);
     toolkit.LoadForm(launcher.forms.frm2);
   }
@@ -48,13 +46,13 @@ struct ScriptedNetLauncher {
 
   TempFolder machine;
   MemoryRegistry registry;
-  PosixFiles files;
+  NativeFiles files;
   ManualClock clock;
-  PosixShell shell;
+  MachineShell shell;
   std::ostringstream out;
   WarpToolkit toolkit;
   ScriptedSockets sockets;
-  PosixProcesses processes;  // the search starts no program
+  NativeProcesses processes;  // the search starts no program
   FakeSystemQuery system_query;
   FakeWindowList window_list;
   Launcher launcher;

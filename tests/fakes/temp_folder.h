@@ -1,21 +1,34 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace olma::testing {
 
-// A fresh folder for one test, removed with everything in it afterwards.
+// The system's own separator, which the launcher's folder paths end in.
+inline constexpr char kNativeSeparator =
+    static_cast<char>(std::filesystem::path::preferred_separator);
+
+// A fresh folder for one test that only this user can enter, removed with everything in it
+// afterwards. Paths below it are joined with the system's own separator.
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "olma-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    const auto parent = std::filesystem::temp_directory_path();
+    std::random_device random;
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string name = "olma-test-";
+      for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
+      // Made by this call, not found: another user cannot have prepared it.
+      if (std::filesystem::create_directory(parent / name)) path_ = (parent / name).string();
+    }
+    if (path_.empty()) throw std::runtime_error("no fresh test folder in " + parent.string());
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -25,7 +38,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return path_ + kNativeSeparator + name; }
 
   // Writes the bytes as they are (no line-end translation).
   void Write(const std::string& name, const std::string& bytes) const {

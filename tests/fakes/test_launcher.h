@@ -11,22 +11,18 @@
 #include "fakes/fake_window_list.h"
 #include "fakes/manual_clock.h"
 #include "fakes/memory_registry.h"
+#include "fakes/native_backends.h"
 #include "fakes/probe_sockets.h"
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/loopback.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/posix_processes.h"
-#include "platform/posix/posix_shell.h"
-#include "platform/posix/posix_sockets.h"
 
 namespace olma::testing {
 
 // Real files in a folder of the test's own that serves as the start folder and, as on a
 // medium, the program folder, on a disk with as much free space as the test says. Writes
 // and removals are noted in order.
-class FolderFiles : public PosixFiles {
+class FolderFiles : public NativeFiles {
  public:
   explicit FolderFiles(const std::string& folder) : current(folder), program_folder(folder) {}
   std::string CurrentDirectory() override { return current; }
@@ -35,15 +31,19 @@ class FolderFiles : public PosixFiles {
     std::string noted = "write " + path + ":";
     for (const auto& line : lines) noted += " " + line;
     operations.push_back(noted);
-    return PosixFiles::WriteTextLines(path, lines);
+    return NativeFiles::WriteTextLines(path, lines);
   }
   std::optional<std::string> MakeWorkFolder() override {
     if (no_work_folder) return std::nullopt;
-    return PosixFiles::MakeWorkFolder();
+    return NativeFiles::MakeWorkFolder();
   }
   bool RemoveFile(const std::string& path) override {
     operations.push_back("remove " + path);
-    return PosixFiles::RemoveFile(path);
+    return NativeFiles::RemoveFile(path);
+  }
+  bool MakeExecutable(const std::string& path) override {
+    made_executable.push_back(path);
+    return NativeFiles::MakeExecutable(path);
   }
   std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override {
     measured.push_back(path);
@@ -56,6 +56,7 @@ class FolderFiles : public PosixFiles {
   std::string current;
   std::string program_folder;
   std::vector<std::string> operations;
+  std::vector<std::string> made_executable;
   bool no_work_folder = false;  // as when the temporary folder cannot be written
   // Measured one after the other, then free_bytes every time.
   std::deque<std::optional<std::int64_t>> next_free_bytes;
@@ -64,9 +65,9 @@ class FolderFiles : public PosixFiles {
 };
 
 // The machine folder's shell, with documents recorded instead of opened.
-class RecordingShell : public PosixShell {
+class RecordingShell : public MachineShell {
  public:
-  using PosixShell::PosixShell;
+  using MachineShell::MachineShell;
   bool OpenDocument(const std::string& path) override {
     opened.push_back(path);
     return opens;
@@ -94,7 +95,7 @@ struct TestLauncher {
         sockets(real_sockets),
         launcher(Platform{registry, files, ticking, shell, toolkit, sockets, processes,
                           system_query, window_list}) {
-    real_sockets.AttachToolkit(&toolkit);
+    AttachSocketsToToolkit(real_sockets, toolkit);
     // A fixed loopback host where nothing listens: a pass never searches the machine's own
     // network, and a host simulator left on the default port cannot answer it.
     registry.WriteText(kProductKey, "IP", "127.0.0.1");
@@ -112,16 +113,16 @@ struct TestLauncher {
   TempFolder medium;
   TempFolder machine;
   ManualClock clock;
-  PosixClock live_clock;
+  NativeClock live_clock;
   Clock& ticking;
   MemoryRegistry registry;
   FolderFiles files;
   RecordingShell shell;
-  PosixProcesses processes;
+  MachineProcesses processes;
   std::ostringstream out;
   std::ostringstream err;
   HeadlessToolkit toolkit;
-  PosixSockets real_sockets;  // after the toolkit: detaches itself before the toolkit goes
+  NativeSockets real_sockets;  // after the toolkit: detaches itself before the toolkit goes
   ProbeSockets sockets;
   FakeSystemQuery system_query;
   FakeWindowList window_list;

@@ -68,19 +68,19 @@ TEST_F(OlderInstallationsTest, RemovesOnlyOlderRevisionsOfVersionFiveWithTheirFi
   }
   EXPECT_EQ(t.registry.ReadText(kProductKey, "Sprache"), "EN");
   EXPECT_EQ(t.trace().front(), "Installed software:");
-  EXPECT_TRUE(t.Traced(" 0 | OLMA 5.2 Rev 4102 | " + t.machine.path() + "/f0/unins"));
+  EXPECT_TRUE(t.Traced(" 0 | OLMA 5.2 Rev 4102 | " + t.machine / "f0/unins"));
 }
 
 TEST(OlderInstallationsUninstallString, TrimmedQuotedShortOrMissing) {
   struct Case {
-    std::optional<std::string> uninstall_string;  // $ stands for the machine folder
+    std::optional<std::string> uninstall_string;  // $ stands for the machine folder's path
     bool key_removed;
   };
   const Case cases[] = {
-      {"  $/p/unins.exe  ", true},  // blanks trimmed: the files go too
-      {"\"$/p/unins.exe\"", true},  // quoted: no file matches, only the entry goes
-      {"$/p/absent.exe", true},     // files already gone
-      {"a.ex", false},              // too short for a base path
+      {"  $p/unins.exe  ", true},  // blanks trimmed: the files go too
+      {"\"$p/unins.exe\"", true},  // quoted: no file matches, only the entry goes
+      {"$p/absent.exe", true},     // files already gone
+      {"a.ex", false},             // too short for a base path
       {"", false},
       {std::nullopt, false},
   };
@@ -90,7 +90,7 @@ TEST(OlderInstallationsUninstallString, TrimmedQuotedShortOrMissing) {
     t.machine.Write("p/unins.ini", "x");
     std::string uninstall = c.uninstall_string.value_or("(none)");
     if (const auto at = uninstall.find('$'); at != std::string::npos) {
-      uninstall.replace(at, 1, t.machine.path());
+      uninstall.replace(at, 1, t.machine / "");
     }
     if (c.uninstall_string) t.registry.WriteText(KeyOf("OLMA 5.1"), "UninstallString", uninstall);
     t.registry.WriteText(KeyOf("OLMA 5.1"), "Marker", "x");
@@ -165,9 +165,9 @@ TEST(OlderInstallationsViews, EntriesOfBothViewsGoEachFromItsOwnView) {
   EXPECT_TRUE(views.other.ReadText(KeyOf("OLMA 5.0 Rev 3999"), "Marker").has_value());
   // Rows are counted across both views.
   const auto& lines = launcher.trace.lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      " 2 | OLMA 5.2 Rev 4102 | " + t.machine.path() + "/u/unins"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), " 2 | OLMA 5.2 Rev 4102 | " + t.machine / "u/unins"),
+      lines.end());
 }
 
 }  // namespace

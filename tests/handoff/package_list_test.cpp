@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/test_launcher.h"
-
 namespace olma {
 
 void PrintTo(const PackageRecord& record, std::ostream* out) {
@@ -11,8 +9,6 @@ void PrintTo(const PackageRecord& record, std::ostream* out) {
 }
 
 namespace {
-
-using testing::TestLauncher;
 
 TEST(PackageRecords, ItemsByCommaOrLineTakenTwoAtATime) {
   struct Case {
@@ -36,57 +32,6 @@ TEST(PackageRecords, ItemsByCommaOrLineTakenTwoAtATime) {
   for (const auto& c : cases) {
     EXPECT_EQ(ReadPackageRecords(c.lines), c.records) << ::testing::PrintToString(c.lines);
   }
-}
-
-class RunPackageListTest : public ::testing::Test {
- protected:
-  RunPackageListTest() {
-    t.launcher.settings.language = "GE";
-    t.launcher.forms.frm5.Activate = [this] { ++progress_shown; };
-  }
-
-  // A package that notes its name and arguments in the shared log.
-  void WritePackage(const std::string& name) {
-    t.medium.WriteProgram("OLMA Medium/" + name,
-                          "echo \"" + name + "\" \"$@\" >> '" + (t.machine / "packages.log") + "'");
-  }
-
-  TestLauncher t;
-  int progress_shown = 0;
-};
-
-TEST_F(RunPackageListTest, RunsThePresentPackagesInFileOrderWithTheOptionWhereFlagged) {
-  t.files.program_folder = t.medium / "OLMA Medium";
-  WritePackage("a.exe");
-  WritePackage("b tool.exe");
-  WritePackage("c.exe");
-  t.medium.Write("OLMA Medium/FullInst.dat",
-                 "a.exe, 1\r\nmissing.exe,1\r\nb tool.exe,0\r\nc.exe,1,\r\n");
-
-  RunPackageList(t.launcher);
-
-  EXPECT_EQ(t.machine.Read("packages.log"), "a.exe /l=German\nb tool.exe\nc.exe /l=German\n");
-  const std::string folder = t.files.program_folder + "/";
-  for (const std::string& line : std::vector<std::string>{
-           "Package list: " + folder + "FullInst.dat",
-           "Package: missing.exe, 1",
-           "Start==> \"" + folder + "a.exe\" /l=German Return==>OK |  Finished ==> 0",
-           "Start==> \"" + folder + "b tool.exe\" Return==>OK |  Finished ==> 0",
-       }) {
-    EXPECT_TRUE(t.Traced(line)) << line;
-  }
-  EXPECT_EQ(progress_shown, 1);
-  const ProgressForm& frm5 = t.launcher.forms.frm5;
-  EXPECT_FALSE(frm5.loaded);
-  EXPECT_EQ(frm5.lbl5.caption, "Install Package:");
-  EXPECT_EQ(frm5.lbl8.caption, "");  // the empty item after the last comma
-  EXPECT_EQ(frm5.lbl6.caption, "");
-}
-
-TEST_F(RunPackageListTest, WithoutAListNothingRunsAndTheProgressFormStaysAway) {
-  RunPackageList(t.launcher);
-  EXPECT_EQ(progress_shown, 0);
-  EXPECT_EQ(t.trace(), std::vector<std::string>{"Package list: " + t.medium / "FullInst.dat"});
 }
 
 }  // namespace

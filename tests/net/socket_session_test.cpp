@@ -1,7 +1,5 @@
 #include "net/socket_session.h"
 
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +67,8 @@ TEST(CloseConnection, TracesBothClosesAndBothCleanupsAndStopsWinsock) {
     for (int start = 1; start < c.starts; ++start) OpenWinsock(t.launcher);
     const SocketHandle socket = t.Connect(c.connect ? port : ClosedLoopbackPort());
     EXPECT_EQ(socket > 0, c.connect);
+    // Windows counts the starts of the whole process, the peer's among them.
+    listener.reset();
 
     CloseConnection(t.launcher);
     const auto lines = t.NewTrace();

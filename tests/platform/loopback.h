@@ -1,30 +1,36 @@
 #pragma once
 
-// Raw loopback peers and a poll loop for the socket tests: the far end of every
-// connection is a plain descriptor, so what the backend does is seen from outside.
+// Raw loopback peers for the socket tests: the far end of every connection is a plain
+// socket of the system's own, so what the backend does is seen from outside.
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "platform/posix/posix_sockets.h"
+#include "platform/sockets.h"
 
 namespace olma::testing {
 
-// A descriptor that closes itself.
+// The system's handle of a peer socket: a descriptor on Linux, a socket handle on
+// Windows; -1 names none.
+#ifdef _WIN32
+using PeerHandle = std::intptr_t;
+#else
+using PeerHandle = int;
+#endif
+
+// A peer socket that closes itself.
 class Fd {
  public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
+  explicit Fd(PeerHandle fd = -1) : fd_(fd) {}
   Fd(Fd&& other) noexcept : fd_(other.release()) {}
   Fd& operator=(Fd&& other) noexcept;
   ~Fd();
-  int get() const { return fd_; }
-  int release();
+  PeerHandle get() const { return fd_; }
+  PeerHandle release();
   void reset();
 
  private:
-  int fd_;
+  PeerHandle fd_;
 };
 
 std::uint32_t Loopback();  // 127.0.0.1, network byte order
@@ -43,11 +49,5 @@ void SendAll(const Fd& fd, const std::string& data);
 void SendDatagram(const Fd& fd, std::uint16_t port, const std::string& data);
 // Closes so that the peer sees a reset instead of an orderly end.
 void CloseWithReset(Fd& fd);
-
-// Runs the toolkit's part: waits on what CollectWaits names, then Dispatch, until done()
-// or the time is up. Returns done().
-bool PumpUntil(PosixSockets& sockets, const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(2));
-void PumpFor(PosixSockets& sockets, std::chrono::milliseconds span);
 
 }  // namespace olma::testing

@@ -12,6 +12,7 @@
 
 #include "platform/loopback.h"
 #include "platform/posix/posix_sockets.h"
+#include "platform/socket_pump.h"
 
 namespace olma {
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/loopback.h"
+#include "platform/socket_pump.h"
 
 namespace olma {
 namespace {

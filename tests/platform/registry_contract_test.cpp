@@ -1,35 +1,26 @@
-#include <gtest/gtest.h>
+#include "platform/registry_contract.h"
 
-#include <functional>
-#include <memory>
-#include <ostream>
+#include <algorithm>
+#include <cctype>
 
 #include "fakes/memory_registry.h"
-#include "fakes/temp_folder.h"
-#include "platform/posix/registry_store.h"
 
-namespace olma {
-namespace {
+namespace olma::testing {
 
-using testing::ReadFileBytes;
-using testing::TempFolder;
-using testing::WriteFileBytes;
-
-// The in-memory registry of the unit tests must answer as the real store does.
-struct Backend {
-  std::string name;
-  std::function<std::unique_ptr<Registry>(const std::string& folder)> make;
-};
-
-void PrintTo(const Backend& backend, std::ostream* out) {
-  *out << backend.name;
+std::vector<std::string> RegistryContractTest::Listed(
+    std::vector<std::string> made_in_order) const {
+  if (GetParam().lists_subkeys_by_name) {
+    std::ranges::sort(made_in_order, [](const std::string& a, const std::string& b) {
+      return std::ranges::lexicographical_compare(a, b, [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) <
+               std::toupper(static_cast<unsigned char>(y));
+      });
+    });
+  }
+  return made_in_order;
 }
 
-class RegistryContractTest : public ::testing::TestWithParam<Backend> {
- protected:
-  TempFolder folder_;
-  std::unique_ptr<Registry> registry_ = GetParam().make(folder_.path());
-};
+namespace {
 
 const std::string kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
@@ -57,7 +48,7 @@ TEST_P(RegistryContractTest, SubkeysAreListedInOrderAndDeletedWithWhatIsBelow) {
   ASSERT_TRUE(registry.WriteText(kUninstall + "\\OLMA 5.2 Rev 4102 Extra", "x", "d"));
 
   EXPECT_EQ(registry.ListSubkeys("software\\microsoft\\windows\\currentversion\\uninstall"),
-            (std::vector<std::string>{"OLMA 5.2 Rev 4102", "OLMA 4.1", "OLMA 5.2 Rev 4102 Extra"}));
+            Listed({"OLMA 5.2 Rev 4102", "OLMA 4.1", "OLMA 5.2 Rev 4102 Extra"}));
   EXPECT_EQ(registry.ListSubkeys(kUninstall + "\\OLMA 5.2 Rev 4102"),
             (std::vector<std::string>{"Deeper"}));
   EXPECT_TRUE(registry.ListSubkeys(kUninstall + "\\Missing").empty());
@@ -65,8 +56,7 @@ TEST_P(RegistryContractTest, SubkeysAreListedInOrderAndDeletedWithWhatIsBelow) {
   EXPECT_TRUE(registry.DeleteKey(kUninstall + "\\olma 5.2 REV 4102"));
   EXPECT_FALSE(registry.DeleteKey(kUninstall + "\\OLMA 5.2 Rev 4102"));
   EXPECT_FALSE(registry.DeleteKey(""));
-  EXPECT_EQ(registry.ListSubkeys(kUninstall),
-            (std::vector<std::string>{"OLMA 4.1", "OLMA 5.2 Rev 4102 Extra"}));
+  EXPECT_EQ(registry.ListSubkeys(kUninstall), Listed({"OLMA 4.1", "OLMA 5.2 Rev 4102 Extra"}));
   EXPECT_EQ(registry.ReadText(kUninstall + "\\OLMA 5.2 Rev 4102\\Deeper", "x"), std::nullopt);
   EXPECT_EQ(registry.ReadText(kUninstall + "\\OLMA 5.2 Rev 4102 Extra", "x"), "d");
 
@@ -74,17 +64,12 @@ TEST_P(RegistryContractTest, SubkeysAreListedInOrderAndDeletedWithWhatIsBelow) {
   EXPECT_TRUE(registry.ListSubkeys("").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RegistryContractTest,
-                         ::testing::Values(Backend{"Memory",
-                                                   [](const std::string&) {
-                                                     return std::make_unique<MemoryRegistry>();
-                                                   }},
-                                           Backend{"Store",
-                                                   [](const std::string& folder) {
-                                                     return std::make_unique<RegistryStore>(
-                                                         folder + "/HKLM.reg", nullptr);
-                                                   }}),
-                         [](const auto& info) { return info.param.name; });
+// The in-memory registry of the unit tests must answer as the real store does.
+INSTANTIATE_TEST_SUITE_P(
+    Backends, RegistryContractTest,
+    ::testing::Values(RegistryBackend{
+        "Memory", [](const std::string&) { return std::make_unique<MemoryRegistry>(); }}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace olma
+}  // namespace olma::testing

@@ -1,11 +1,11 @@
 #include "platform/headless/headless_toolkit.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/main_loop.h"
 #include "fakes/package_bytes.h"
 #include "fakes/test_launcher.h"
+#include "fakes/typed_keys.h"
 
 namespace olma {
 namespace {
@@ -84,20 +84,16 @@ TEST(HeadlessMessages, ReachTheFormThatOwnsTheWindow) {
 
 // A person at the terminal chooses English, ticks the trace box and closes the form.
 TEST(ConsoleToolkit, PersonChoosesLanguageTicksTraceAndCloses) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  HeadlessOptions options;
-  options.mode = HeadlessMode::kConsole;
-  options.input_fd = pipe_fds[0];
-  TestLauncher t(options);
-  t.medium.Write("Data.dat", testing::PackageBytes("program"));
   // No host is found: "n" goes on without searching again. Then the menu: 1 Deutsch,
   // 2 English, 3 start, 4 trace box; 0 closes.
-  const std::string keys = "n\n2\n4\n0\n";
-  ASSERT_EQ(write(pipe_fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  close(pipe_fds[1]);
+  const testing::TypedKeys keys("n\n2\n4\n0\n");
+  ASSERT_GE(keys.fd(), 0);
+  HeadlessOptions options;
+  options.mode = HeadlessMode::kConsole;
+  options.input_fd = keys.fd();
+  TestLauncher t(options);
+  t.medium.Write("Data.dat", testing::PackageBytes("program"));
   EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);
-  close(pipe_fds[0]);
   EXPECT_EQ(t.launcher.settings.language, "EN");
   EXPECT_TRUE(t.toolkit.TraceWindowShown());
   EXPECT_NE(t.out.str().find("(2) English  <"), std::string::npos) << t.out.str();

@@ -59,11 +59,15 @@ Win32Processes::Child::~Child() {
   CloseHandle(process_);
 }
 
+bool Win32Processes::Child::Ended() {
+  if (!end_seen_) end_seen_ = WaitForSingleObject(process_, 0) != WAIT_TIMEOUT;
+  return end_seen_;
+}
+
 void Win32Processes::Child::CollectWaits(WaitList& waits) {
-  // A signalled handle stays signalled: listed, it would keep the wait from sleeping.
-  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-    waits.signalled.push_back(reinterpret_cast<std::intptr_t>(process_));
-  }
+  // A signalled handle stays signalled: listed after its end was seen, it would keep the
+  // wait from sleeping.
+  if (!end_seen_) waits.signalled.push_back(reinterpret_cast<std::intptr_t>(process_));
 }
 
 Win32Processes::~Win32Processes() = default;
@@ -103,7 +107,7 @@ std::optional<std::uint32_t> Win32Processes::ExitCode(ProcessHandle process) {
 
 bool Win32Processes::HasEnded(ProcessHandle process) {
   Child* child = Find(process);
-  return !child || WaitForSingleObject(child->process(), 0) != WAIT_TIMEOUT;
+  return !child || child->Ended();
 }
 
 EventSource* Win32Processes::EndEvent(ProcessHandle process) {

@@ -33,12 +33,17 @@ class Win32Processes : public Processes {
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     void* process() const { return process_; }
+    // Whether the process has ended; once seen, the end stays seen.
+    bool Ended();
+    // Listed until its end has been seen: an end that comes between a look at the process
+    // and the wait still wakes the wait.
     void CollectWaits(WaitList& waits) override;
-    // The end needs no delivery: the waiting loop reads the exit code itself.
-    void Dispatch() override {}
+    // The end needs no delivery beyond being seen: the waiting loop reads the exit code.
+    void Dispatch() override { Ended(); }
 
    private:
     void* process_;
+    bool end_seen_ = false;
   };
 
   Child* Find(ProcessHandle process);

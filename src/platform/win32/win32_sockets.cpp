@@ -47,6 +47,10 @@ int Win32Sockets::Fail(int code) {
   return kSocketError;
 }
 
+Win32Sockets::~Win32Sockets() {
+  for (; starts_ > 0; --starts_) ::WSACleanup();
+}
+
 int Win32Sockets::WSAStartup(std::uint16_t version_requested, WsaData& data) {
   WSADATA native{};
   const int result = ::WSAStartup(version_requested, &native);
@@ -57,12 +61,15 @@ int Win32Sockets::WSAStartup(std::uint16_t version_requested, WsaData& data) {
   data.system_status = native.szSystemStatus;
   data.max_sockets = native.iMaxSockets;
   data.max_udp_datagram = native.iMaxUdpDg;
+  ++starts_;
   last_error_ = 0;
   return 0;
 }
 
 int Win32Sockets::WSACleanup() {
-  return Outcome(::WSACleanup());
+  const int result = Outcome(::WSACleanup());
+  if (result == 0 && starts_ > 0) --starts_;
+  return result;
 }
 
 int Win32Sockets::WSACancelBlockingCall() {
@@ -72,6 +79,8 @@ int Win32Sockets::WSACancelBlockingCall() {
 
 int Win32Sockets::WSAAsyncSelect(SocketHandle socket, WindowHandle window, std::uint32_t message,
                                  long events) {
+  // Windows refuses a handle that names no window (WSAEINVAL); Wine does not check it.
+  if (!IsWindow(reinterpret_cast<HWND>(window))) return Fail(kWsaEinval);
   return Outcome(::WSAAsyncSelect(Native(socket), reinterpret_cast<HWND>(window), message, events));
 }
 

@@ -14,6 +14,8 @@ namespace olma {
 class Win32Sockets : public Sockets {
  public:
   Win32Sockets() = default;
+  // Gives back the starts it still holds: the system counts them for the whole process.
+  ~Win32Sockets() override;
   Win32Sockets(const Win32Sockets&) = delete;
   Win32Sockets& operator=(const Win32Sockets&) = delete;
 
@@ -47,6 +49,7 @@ class Win32Sockets : public Sockets {
   int Fail(int code);
 
   int last_error_ = 0;
+  int starts_ = 0;
   // What gethostbyname's entry points into.
   std::vector<std::array<char, 4>> host_addresses_;
   std::vector<const char*> host_address_list_;
