@@ -1,36 +1,13 @@
+// The loopback helpers that need nothing of the system beyond loopback_system.h.
+
 #include "platform/loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
+#include <cstring>
 #include <utility>
 
+#include "platform/loopback_system.h"
+
 namespace olma::testing {
-namespace {
-
-std::uint16_t BoundPort(int fd) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
-
-Fd BoundOnLoopback(int type, std::uint16_t& port) {
-  Fd fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  port = BoundPort(fd.get());
-  return fd;
-}
-
-}  // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
   if (this != &other) {
@@ -49,12 +26,15 @@ PeerHandle Fd::release() {
 }
 
 void Fd::reset() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ClosePeer(fd_);
   fd_ = -1;
 }
 
 std::uint32_t Loopback() {
-  return htonl(INADDR_LOOPBACK);
+  const std::uint8_t bytes[4] = {127, 0, 0, 1};
+  std::uint32_t address = 0;
+  std::memcpy(&address, bytes, sizeof address);
+  return address;
 }
 
 SocketAddress LoopbackAddress(std::uint16_t port) {
@@ -62,46 +42,19 @@ SocketAddress LoopbackAddress(std::uint16_t port) {
 }
 
 Fd ListenOnLoopback(std::uint16_t& port) {
-  Fd fd = BoundOnLoopback(SOCK_STREAM, port);
-  EXPECT_EQ(::listen(fd.get(), 4), 0);
+  Fd fd = BoundOnLoopback(true, port);
+  StartListening(fd);
   return fd;
 }
 
-Fd AcceptWithin(const Fd& listener) {
-  pollfd entry{listener.get(), POLLIN, 0};
-  if (::poll(&entry, 1, 2000) != 1) return Fd();
-  return Fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-}
-
 Fd UdpOnLoopback(std::uint16_t& port) {
-  return BoundOnLoopback(SOCK_DGRAM, port);
+  return BoundOnLoopback(false, port);
 }
 
 std::uint16_t ClosedLoopbackPort() {
   std::uint16_t port = 0;
-  BoundOnLoopback(SOCK_STREAM, port);
+  BoundOnLoopback(true, port);
   return port;
-}
-
-void SendAll(const Fd& fd, const std::string& data) {
-  ASSERT_EQ(::send(fd.get(), data.data(), data.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(data.size()));
-}
-
-void SendDatagram(const Fd& fd, std::uint16_t port, const std::string& data) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::sendto(fd.get(), data.data(), data.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&address), sizeof address),
-            static_cast<ssize_t>(data.size()));
-}
-
-void CloseWithReset(Fd& fd) {
-  const linger abort{1, 0};
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  fd.reset();
 }
 
 }  // namespace olma::testing

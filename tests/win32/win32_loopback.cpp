@@ -1,10 +1,11 @@
+// The loopback peers on Windows Sockets.
+
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include "platform/loopback.h"
+#include "platform/loopback_system.h"
 
 namespace olma::testing {
 namespace {
@@ -27,60 +28,29 @@ std::uint16_t BoundPort(SOCKET peer) {
   return ntohs(address.sin_port);
 }
 
-Fd BoundOnLoopback(int type, std::uint16_t& port) {
-  Fd fd(static_cast<PeerHandle>(OpenPeer(type)));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(
-      ::bind(static_cast<SOCKET>(fd.get()), reinterpret_cast<sockaddr*>(&address), sizeof address),
-      0);
-  port = BoundPort(static_cast<SOCKET>(fd.get()));
-  return fd;
-}
-
 SOCKET Native(const Fd& fd) {
   return static_cast<SOCKET>(fd.get());
 }
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  reset();
-}
-
-PeerHandle Fd::release() {
-  return std::exchange(fd_, -1);
-}
-
-void Fd::reset() {
-  if (fd_ >= 0) {
-    ::closesocket(static_cast<SOCKET>(fd_));
-    WSACleanup();
-  }
-  fd_ = -1;
-}
-
-std::uint32_t Loopback() {
-  return htonl(INADDR_LOOPBACK);
-}
-
-SocketAddress LoopbackAddress(std::uint16_t port) {
-  return SocketAddress{AddressFamily::kInet, HostToNetwork16(port), Loopback()};
-}
-
-Fd ListenOnLoopback(std::uint16_t& port) {
-  Fd fd = BoundOnLoopback(SOCK_STREAM, port);
-  EXPECT_EQ(::listen(Native(fd), 4), 0);
+Fd BoundOnLoopback(bool stream, std::uint16_t& port) {
+  Fd fd(static_cast<PeerHandle>(OpenPeer(stream ? SOCK_STREAM : SOCK_DGRAM)));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(Native(fd), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  port = BoundPort(Native(fd));
   return fd;
+}
+
+void ClosePeer(PeerHandle handle) {
+  ::closesocket(static_cast<SOCKET>(handle));
+  WSACleanup();
+}
+
+void StartListening(const Fd& fd) {
+  EXPECT_EQ(::listen(Native(fd), 4), 0);
 }
 
 Fd AcceptWithin(const Fd& listener) {
@@ -97,16 +67,6 @@ Fd AcceptWithin(const Fd& listener) {
     return Fd();
   }
   return Fd(static_cast<PeerHandle>(accepted));
-}
-
-Fd UdpOnLoopback(std::uint16_t& port) {
-  return BoundOnLoopback(SOCK_DGRAM, port);
-}
-
-std::uint16_t ClosedLoopbackPort() {
-  std::uint16_t port = 0;
-  BoundOnLoopback(SOCK_STREAM, port);
-  return port;
 }
 
 void SendAll(const Fd& fd, const std::string& data) {
