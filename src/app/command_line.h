@@ -28,6 +28,9 @@ struct CommandLineError {
 
 std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<std::string>& args);
 
+// The one line a second start writes before it ends with kExitAnotherCopy.
+inline constexpr char kAnotherCopyText[] = "another copy of the launcher is running";
+
 std::string UsageText();
 std::string VersionText();
 

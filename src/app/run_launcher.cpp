@@ -16,6 +16,7 @@
 #include "platform/headless/headless_window_list.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
@@ -87,11 +88,17 @@ int RunLauncher(int argc, char** argv) {
   }
 
   std::string reason;
+  const std::string machine = ChooseMachineFolder(line.machine);
+  if (!MakeMachineFolder(machine, reason)) return Fail(reason);
+  // Before any window: a second copy shows nothing of its own.
+  const PosixInstanceLock one_copy(machine);
+  if (one_copy.TakenByAnother()) {
+    std::cerr << "olma-setup: " << kAnotherCopyText << "\n";
+    return kExitAnotherCopy;
+  }
   PosixClock clock;
   const std::optional<UserInterface> ui = ChooseUserInterface(line, clock, reason);
   if (!ui) return Fail(reason);
-  const std::string machine = ChooseMachineFolder(line.machine);
-  if (!MakeMachineFolder(machine, reason)) return Fail(reason);
   std::ofstream log;
   if (line.log) {
     log.open(*line.log, std::ios::app);

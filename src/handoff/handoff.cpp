@@ -47,6 +47,7 @@ void LockMainForm(Launcher& launcher) {
   toolkit.SetBusyCursor(true);
   frm1.cb1.enabled = false;
   frm1.chk1.enabled = false;
+  // Kept by the form, never shown: the main form keeps the size it first had.
   frm1.height_twips = kHandoffFormHeightTwips;
   for (int round = 0; round < 3; ++round) toolkit.DoEvents();
 }

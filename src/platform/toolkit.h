@@ -77,7 +77,8 @@ struct Form {
   std::string tag;  // a free text property
   std::vector<Control*> controls;
   std::vector<Timer*> timers;
-  // Size in twips and font, where the launcher fixes them.
+  // Size of the client area in twips and font, where the launcher fixes them. A form keeps
+  // the size it was loaded with: a later change is not shown.
   int width_twips = 0;
   int height_twips = 0;
   std::string font;

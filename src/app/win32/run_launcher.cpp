@@ -1,21 +1,25 @@
 #include "app/run_launcher.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "app/command_line.h"
 #include "app/win32/parent_console.h"
+#include "app/win32/unicode_console.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_sockets.h"
 #include "platform/win32/win32_system_query.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_toolkit.h"
 #include "platform/win32/win32_window_list.h"
 #include "ui/scripted_start.h"
@@ -65,8 +69,13 @@ std::unique_ptr<Toolkit> MakeToolkit(const CommandLine& line, Clock& clock, UiCh
 
 }  // namespace
 
-int RunLauncher(int argc, char** argv) {
-  const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+// The arguments the C runtime gives are in the ANSI code page: the wide command line is
+// read instead, so that a path outside that code page arrives whole.
+int RunLauncher(int, char**) {
+  WriteStandardStreamsAsUnicode();
+  std::vector<std::string> args = WideCommandLine();
+  if (!args.empty()) args.erase(args.begin());
+  const auto parsed = ParseCommandLine(args);
   const CommandLine* line = std::get_if<CommandLine>(&parsed);
   // A windowed program has nowhere to write unless it borrows its starter's console.
   if (!line || line->help || line->version || !WantsWindows(line->ui)) UseParentConsole();
@@ -84,8 +93,16 @@ int RunLauncher(int argc, char** argv) {
   // The real registry and system are used: a machine folder has nothing to stand for.
   std::ofstream log;
   if (line->log) {
-    log.open(*line->log, std::ios::app);
+    log.open(std::filesystem::path(Wide(*line->log)), std::ios::app);
     if (!log) return Fail("cannot open log file " + *line->log);
+  }
+
+  const Win32InstanceLock one_copy;
+  if (one_copy.TakenByAnother()) {
+    BringRunningMainFormToFront();
+    UseParentConsole();
+    std::cerr << "olma-setup: " << kAnotherCopyText << "\n";
+    return kExitAnotherCopy;
   }
 
   // First: it starts COM on this thread, which the shell's calls also use.
