@@ -4,7 +4,10 @@
 # resources), --version and --help, a wrong command line, a run on a medium
 # without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
 # then through real windows on a virtual display, whose setup program records how it was
-# called and whose registry values are read back with Wine's reg. Needs
+# called and whose registry values are read back with Wine's reg; the forms' fit at 96 and
+# 192 dots per inch, the main form worked by keys on Wine's desktop, a second copy, and a
+# medium and a log whose names go beyond ASCII. Pictures of the forms and a verdict box are
+# kept in build-win/gui-artifacts. Needs
 # "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with and the Linux
 # ipc-host-sim that the windowed run asks.
 set -euo pipefail
@@ -20,6 +23,13 @@ cmake --build build-win -j "$jobs"
 
 export WINEPREFIX=$root/build-win/wine-prefix
 export WINEDEBUG=-all
+# Wine turns the command line's bytes into UTF-16 by the locale: names beyond ASCII need
+# UTF-8.
+export LC_ALL=C.UTF-8
+# Pictures of the forms and a verdict box, kept as the build's artefacts.
+artifacts=$root/build-win/gui-artifacts
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
 # No desktop integration, no downloads of add-ons, no debugger: nobody is at the screen.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
@@ -51,21 +61,37 @@ echo "wine prefix ready in $(($(date +%s) - started)) s"
 # on a virtual display for the forms' windows (they must not skip there). A Wine server
 # started without a display gives windows no desktop: the one of wineboot goes first.
 wineserver -w
-unit_tests() {
-  if (cd "$root/build-win" && OLMA_REQUIRE_GUI=1 timeout 600 \
-    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe >"$work/unit-tests.log" 2>&1); then
+unit_tests() {  # dots per inch, then gtest options
+  local dpi=$1
+  shift
+  if (cd "$root/build-win" && OLMA_REQUIRE_GUI=1 OLMA_EXPECT_DPI=$dpi \
+    OLMA_SCREENSHOT_DIR="$(winepath -w "$artifacts" 2>/dev/null)" timeout 600 \
+    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe "$@" >"$work/unit-tests.log" 2>&1); then
     return 0
   fi
   tr -d '\r' <"$work/unit-tests.log"
   return 1
 }
 started=$(date +%s)
-check "the unit tests pass under Wine (olma_tests.exe)" unit_tests
+check "the unit tests pass under Wine (olma_tests.exe)" unit_tests 96
 echo "unit tests ran in $(($(date +%s) - started)) s:" \
   "$(tr -d '\r' <"$work/unit-tests.log" | grep -E '^\[  PASSED  \]' || true)"
-# The checks below begin without a desktop again.
-wineserver -k 2>/dev/null || true
-wineserver -w
+# The forms once more at 192 dots per inch, as on a high-resolution screen: Wine takes the
+# setting when its session begins.
+set_dpi() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+}
+set_dpi 192
+check "the forms fit at 192 dots per inch" unit_tests 192 --gtest_filter='Win32FormFit.*'
+set_dpi 96
+for picture in "$artifacts"/*.bmp; do
+  [ -e "$picture" ] || continue
+  bmptopnm "$picture" 2>/dev/null | pnmtopng >"${picture%.bmp}.png" && rm -f "$picture"
+done
 
 # One static executable: nothing beside it but the system's own libraries.
 system_dlls_only() {
@@ -260,6 +286,54 @@ check "the windowed run asks the host's status through its form's window" \
 check "the windowed hand-off called the setup program with /l=English" \
   grep -qF "install.exe /l=English" "$work/call.txt"
 check "registry: Sprache is EN after the windowed hand-off" reg_value Sprache REG_SZ EN
+
+# The launcher by keys on Wine's own desktop, which draws the frames: pictures of the
+# verdict box and the main form, a second copy while the main form is shown, and the main
+# form worked with the keyboard only (tests/windows/desktop_by_keys.sh).
+rm -f "$work/call.txt" "$work/by-keys.txt"
+wine reg delete "$key" /v Sprache /reg:32 /f >/dev/null 2>&1 || true
+wineserver -k 2>/dev/null || true
+wineserver -w
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$1" "$2" "$3" "$4" "$5" "$6"
+  wineserver -k
+  wineserver -w' by-keys "$root/tests/windows/desktop_by_keys.sh" "$setup_exe" "$work/medium" \
+  "$work/empty" "$artifacts" "$work/by-keys.txt" || true
+by_keys=$(cat "$work/by-keys.txt" 2>/dev/null || true)
+check "the verdict box is shown and Enter answers it" grep -qx "verdict-box shown" <<<"$by_keys"
+check "the main form is shown on the desktop" grep -qx "main-form shown" <<<"$by_keys"
+check "a second copy ends with status 8 and says why" grep -qx \
+  "second-copy status 8 olma-setup: another copy of the launcher is running" <<<"$by_keys"
+check "Tab, Tab and Space tick Trace: the trace window is shown" \
+  grep -qx "trace-window shown" <<<"$by_keys"
+check "the arrow key chose German and Enter started the setup program with /l=German" \
+  grep -qF "install.exe /l=German" "$work/call.txt"
+check "registry: Sprache is GE after the hand-off by keys" reg_value Sprache REG_SZ GE
+if [ -e "$artifacts/main-form-96dpi.png" ]; then
+  cp "$artifacts/main-form-96dpi.png" "$artifacts/main-form-windows.png"
+fi
+echo "pictures of the forms: $artifacts"
+
+# A medium folder and a log whose names hold umlauts, a sharp s, an ampersand and a letter
+# outside the ANSI code page: the command line arrives whole, the log is made by its wide
+# name, redirected output is UTF-8 and a console shows the names as they are.
+unicode_medium="$work/Medium ä ß & Ω"
+mkdir -p "$unicode_medium"
+cp "$work/medium/Data.dat" "$unicode_medium/"
+unicode_log="$work/Protokoll ä ß & Ω.txt"
+rm -f "$work/call.txt"
+run_setup "$unicode_medium" --ui none --unattended --lang GE --log "$(winepath -w "$unicode_log")"
+unicode_start="$(winepath -w "$unicode_medium")\\Install.ini"
+check "a medium and a log with ä, ß, & and Ω: the hand-off ends with status 0" test "$status" -eq 0
+check "... its setup program was called" grep -qF "install.exe /l=German" "$work/call.txt"
+check "... the log file is made by its name and names the medium" \
+  grep -qF "AktPath=$unicode_start" "$unicode_log"
+check "... redirected standard error is UTF-8" grep -qF "trace: AktPath=$unicode_start" <<<"$err"
+on_console() {  # a terminal: the launcher writes to Wine's console
+  (cd "$unicode_medium" && timeout 120 script -qec "wine '$setup_exe' --ui none" /dev/null) |
+    tr -d '\r' | grep -qF "AktPath=$unicode_start"
+}
+check "... a console shows the medium's name" on_console
 
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"

@@ -77,8 +77,7 @@ struct Form {
   std::string tag;  // a free text property
   std::vector<Control*> controls;
   std::vector<Timer*> timers;
-  // Size of the client area in twips and font, where the launcher fixes them. A form keeps
-  // the size it was loaded with: a later change is not shown.
+  // Size in twips and font, where the launcher fixes them.
   int width_twips = 0;
   int height_twips = 0;
   std::string font;
