@@ -83,7 +83,8 @@ class Win32FormFit : public ::testing::Test {
     frm1.Close = [] {};
     forms_.frm2.caption = "Setup";
     forms_.frm5.lbl8.caption = "Setup_Driver_Package_x64.exe";
-    forms_.frm5.lbl6.caption = "100%";
+    forms_.frm5.lbl6.caption = "42%";
+    forms_.frm5.pro1.value = 42;
   }
 
   // Shows the form, checks its controls and keeps its picture.
@@ -153,6 +154,26 @@ class Win32FormFit : public ::testing::Test {
 
 TEST_F(Win32FormFit, TheMainFormsControlsLieInsideItsClientArea) {
   Check(forms_.frm1);
+}
+
+// The hand-off sets a height of the main form while it hides and shows it again: the
+// person sees it at the size it first had.
+TEST_F(Win32FormFit, TheMainFormIsShownAgainAtTheSizeItFirstHad) {
+  MainForm& frm1 = forms_.frm1;
+  toolkit_.ShowForm(frm1);
+  const HWND window = reinterpret_cast<HWND>(toolkit_.Handle(frm1));
+  RECT first{};
+  GetWindowRect(window, &first);
+  frm1.height_twips = 4875;
+  toolkit_.DoEvents();
+  toolkit_.HideForm(frm1);
+  toolkit_.DoEvents();
+  toolkit_.ShowForm(frm1);
+  toolkit_.DoEvents();
+  RECT again{};
+  GetWindowRect(window, &again);
+  EXPECT_EQ(again.right - again.left, first.right - first.left);
+  EXPECT_EQ(again.bottom - again.top, first.bottom - first.top);
 }
 
 TEST_F(Win32FormFit, TheWaitFormsLabelLiesInsideItsClientArea) {
