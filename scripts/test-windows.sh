@@ -329,9 +329,10 @@ check "... its setup program was called" grep -qF "install.exe /l=German" "$work
 check "... the log file is made by its name and names the medium" \
   grep -qF "AktPath=$unicode_start" "$unicode_log"
 check "... redirected standard error is UTF-8" grep -qF "trace: AktPath=$unicode_start" <<<"$err"
-on_console() {  # a terminal: the launcher writes to Wine's console
-  (cd "$unicode_medium" && timeout 120 script -qec "wine '$setup_exe' --ui none" /dev/null) |
-    tr -d '\r' | grep -qF "AktPath=$unicode_start"
+on_console() {  # a terminal: the launcher writes to Wine's console (and ends with 5)
+  (cd "$unicode_medium" && timeout 120 script -qec "wine '$setup_exe' --ui none" /dev/null \
+    >"$work/console.txt" 2>&1) || true
+  tr -d '\r' <"$work/console.txt" | grep -F "AktPath=$unicode_start" >/dev/null
 }
 check "... a console shows the medium's name" on_console
 
