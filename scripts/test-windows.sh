@@ -109,6 +109,30 @@ sys.exit(0 if sys.argv[2].encode("utf-16-le") in data else 1)
 PY
 }
 check "version resource names revision 4435" has_utf16 "$setup_exe" "5.0.4435"
+version_value() {  # name, value: a string of the version resource (UTF-16, padded to 4 bytes)
+  python3 - "$setup_exe" "$1" "$2" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+name, value = (t.encode("utf-16-le") for t in sys.argv[2:])
+sys.exit(0 if re.search(re.escape(name + b"\0\0") + b"(\0\0)?" + re.escape(value + b"\0\0"), data) else 1)
+PY
+}
+# The program's icon: every picture of the icon file lies in the program's resources.
+has_icon() {
+  python3 - "$setup_exe" "$root/src/app/win32/olma-setup.ico" <<'PY'
+import struct, sys
+program = open(sys.argv[1], "rb").read()
+icon = open(sys.argv[2], "rb").read()
+count = struct.unpack_from("<H", icon, 4)[0]
+entries = [struct.unpack_from("<II", icon, 6 + 16 * i + 8) for i in range(count)]
+sys.exit(0 if count and all(icon[o:o + n] in program for n, o in entries) else 1)
+PY
+}
+check "olma-setup.exe carries the program's icon" has_icon
+check "version resource: CompanyName is Morvelia" version_value CompanyName Morvelia
+check "version resource: ProductName is OLMA" version_value ProductName OLMA
+check "version resource: FileDescription" version_value FileDescription "OLMA setup launcher"
+check "version resource: LegalCopyright" version_value LegalCopyright "Copyright (C) Morvelia"
 check "manifest asks for administrator rights" grep -q 'requireAdministrator' "$setup_exe"
 check "manifest asks for common controls 6" grep -q 'Microsoft.Windows.Common-Controls' "$setup_exe"
 check "manifest declares per-monitor DPI awareness" grep -q 'PerMonitorV2' "$setup_exe"
