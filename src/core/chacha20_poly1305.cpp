@@ -195,8 +195,7 @@ void XorStreamPortable(const State& state, std::span<std::uint8_t> data, Poly130
 // The same code built again for wider instruction sets of newer x86 processors: with AVX2 the
 // vectors fill one register, AVX-512 adds a rotate instruction, and BMI2 (which comes with
 // both) a multiplication that suits the MAC.
-// Not with GCC on Windows, which cannot keep the stack slots of AVX registers aligned there.
-#if (defined(__x86_64__) || defined(__i386__)) && !(defined(_WIN32) && !defined(__clang__))
+#if defined(__x86_64__) || defined(__i386__)
 #define OLMA_CHACHA20_X86_VARIANTS 1
 
 __attribute__((target("avx2,bmi2"))) void XorStreamAvx2(const State& state,

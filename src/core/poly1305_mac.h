@@ -14,61 +14,15 @@
 
 namespace olma {
 
-class Poly1305Mac {
+#ifdef __SIZEOF_INT128__
+// The accumulator h and the key r in 64-bit limbs, for processors that multiply 64 by 64
+// bits into 128.
+class Poly1305Limbs64 {
  public:
-  explicit Poly1305Mac(std::span<const std::uint8_t, 32> key)
-      : r0_(LoadLittleEndian64(key.data()) & 0x0ffffffc0fffffff),
-        r1_(LoadLittleEndian64(key.data() + 8) & 0x0ffffffc0ffffffc),
-        s1_(r1_ + (r1_ >> 2)),
-        pad0_(LoadLittleEndian64(key.data() + 16)),
-        pad1_(LoadLittleEndian64(key.data() + 24)) {}
-
-  // Bytes whose last partial block is filled up with zeros, as the AEAD construction wants.
-  [[gnu::always_inline]] void AddZeroPadded(std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    Blocks(bytes.data(), whole, 1);
-    const auto rest = bytes.subspan(whole * 16);
-    if (rest.empty()) return;
-    std::uint8_t block[16] = {};
-    std::copy(rest.begin(), rest.end(), block);
-    Blocks(block, 1, 1);
-  }
-
-  // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.
-  void AddMessage(std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    Blocks(bytes.data(), whole, 1);
-    const auto rest = bytes.subspan(whole * 16);
-    if (rest.empty()) return;
-    std::uint8_t block[16] = {};
-    std::copy(rest.begin(), rest.end(), block);
-    block[rest.size()] = 1;
-    Blocks(block, 1, 0);
-  }
-
-  CipherTag Finish() const {
-    // h is below 2p: h - p = h + 5 - 2^130 is the value when it is not negative, which
-    // h + 5 reaching 2^130 tells.
-    const std::uint64_t g0 = h0_ + 5;
-    const std::uint64_t carry0 = g0 < 5;
-    const std::uint64_t g1 = h1_ + carry0;
-    const std::uint64_t carry1 = g1 < carry0;
-    const std::uint64_t g2 = h2_ + carry1;
-    const std::uint64_t use_g = 0 - (g2 >> 2);
-    const std::uint64_t h0 = (h0_ & ~use_g) | (g0 & use_g);
-    const std::uint64_t h1 = (h1_ & ~use_g) | (g1 & use_g);
-
-    // The tag is h + pad modulo 2^128.
-    const U128 tag0 = U128{h0} + pad0_;
-    const std::uint64_t tag1 = h1 + pad1_ + static_cast<std::uint64_t>(tag0 >> 64);
-    CipherTag tag;
-    StoreLittleEndian64(static_cast<std::uint64_t>(tag0), tag.data());
-    StoreLittleEndian64(tag1, tag.data() + 8);
-    return tag;
-  }
-
- private:
-  using U128 = unsigned __int128;
+  explicit Poly1305Limbs64(const std::uint8_t* r)
+      : r0_(LoadLittleEndian64(r) & 0x0ffffffc0fffffff),
+        r1_(LoadLittleEndian64(r + 8) & 0x0ffffffc0ffffffc),
+        s1_(r1_ + (r1_ >> 2)) {}
 
   // h = h0 + h1 2^64 + h2 2^128 with h2 a few bits; r = r0 + r1 2^64 with the clamped bits
   // clear, so r1 is a multiple of four and h1 r1 2^128 comes back from 2^130 as h1 (5 r1 / 4),
@@ -106,8 +60,170 @@ class Poly1305Mac {
     h2_ = h2;
   }
 
-  std::uint64_t r0_, r1_, s1_, pad0_, pad1_;
+  // The low 128 bits of h mod p.
+  void Reduced(std::uint64_t& low, std::uint64_t& high) const {
+    // h is below 2p: h - p = h + 5 - 2^130 is the value when it is not negative, which
+    // h + 5 reaching 2^130 tells.
+    const std::uint64_t g0 = h0_ + 5;
+    const std::uint64_t carry0 = g0 < 5;
+    const std::uint64_t g1 = h1_ + carry0;
+    const std::uint64_t carry1 = g1 < carry0;
+    const std::uint64_t g2 = h2_ + carry1;
+    const std::uint64_t use_g = 0 - (g2 >> 2);
+    low = (h0_ & ~use_g) | (g0 & use_g);
+    high = (h1_ & ~use_g) | (g1 & use_g);
+  }
+
+ private:
+  using U128 = unsigned __int128;
+
+  std::uint64_t r0_, r1_, s1_;
   std::uint64_t h0_ = 0, h1_ = 0, h2_ = 0;
 };
+#endif
+
+// The accumulator h and the key r in five limbs of 26 bits, for 32-bit processors, which
+// multiply 32 by 32 bits into 64.
+class Poly1305Limbs26 {
+ public:
+  explicit Poly1305Limbs26(const std::uint8_t* r)
+      : r_{LoadLittleEndian32(r) & 0x3ffffff, (LoadLittleEndian32(r + 3) >> 2) & 0x3ffff03,
+           (LoadLittleEndian32(r + 6) >> 4) & 0x3ffc0ff,
+           (LoadLittleEndian32(r + 9) >> 6) & 0x3f03fff,
+           (LoadLittleEndian32(r + 12) >> 8) & 0x00fffff},
+        s_{r_[1] * 5, r_[2] * 5, r_[3] * 5, r_[4] * 5} {}
+
+  // A product's part at 2^130 and above comes back times five: limb i times limb j with
+  // i + j >= 5 is taken with s = 5 r.
+  [[gnu::always_inline]] void Blocks(const std::uint8_t* data, std::size_t count,
+                                     std::uint32_t high_bit) {
+    using U64 = std::uint64_t;
+    constexpr std::uint32_t kMask = 0x3ffffff;
+    const U64 r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
+    const U64 s1 = s_[0], s2 = s_[1], s3 = s_[2], s4 = s_[3];
+    std::uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
+    for (std::size_t i = 0; i < count; ++i, data += 16) {
+      h0 += LoadLittleEndian32(data) & kMask;
+      h1 += (LoadLittleEndian32(data + 3) >> 2) & kMask;
+      h2 += (LoadLittleEndian32(data + 6) >> 4) & kMask;
+      h3 += (LoadLittleEndian32(data + 9) >> 6) & kMask;
+      h4 += (LoadLittleEndian32(data + 12) >> 8) | (high_bit << 24);
+
+      U64 d0 = h0 * r0 + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
+      U64 d1 = h0 * r1 + h1 * r0 + h2 * s4 + h3 * s3 + h4 * s2;
+      U64 d2 = h0 * r2 + h1 * r1 + h2 * r0 + h3 * s4 + h4 * s3;
+      U64 d3 = h0 * r3 + h1 * r2 + h2 * r1 + h3 * r0 + h4 * s4;
+      U64 d4 = h0 * r4 + h1 * r3 + h2 * r2 + h3 * r1 + h4 * r0;
+
+      d1 += d0 >> 26;
+      h0 = d0 & kMask;
+      d2 += d1 >> 26;
+      h1 = d1 & kMask;
+      d3 += d2 >> 26;
+      h2 = d2 & kMask;
+      d4 += d3 >> 26;
+      h3 = d3 & kMask;
+      h4 = d4 & kMask;
+      h0 += static_cast<std::uint32_t>(d4 >> 26) * 5;
+      h1 += h0 >> 26;
+      h0 &= kMask;
+    }
+    h_[0] = h0;
+    h_[1] = h1;
+    h_[2] = h2;
+    h_[3] = h3;
+    h_[4] = h4;
+  }
+
+  // The low 128 bits of h mod p.
+  void Reduced(std::uint64_t& low, std::uint64_t& high) const {
+    constexpr std::uint32_t kMask = 0x3ffffff;
+    // Carried through twice: h is a little over 2^130 at most after the first round, so after
+    // the second every limb is below 2^26 and h below 2p.
+    std::uint32_t h[5] = {h_[0], h_[1], h_[2], h_[3], h_[4]};
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 1; i < 5; ++i) {
+        h[i] += h[i - 1] >> 26;
+        h[i - 1] &= kMask;
+      }
+      h[0] += (h[4] >> 26) * 5;
+      h[4] &= kMask;
+    }
+
+    // g = h + 5 - 2^130 is the value when it is not negative.
+    std::uint32_t g[5];
+    std::uint32_t carry = 5;
+    for (int i = 0; i < 5; ++i) {
+      g[i] = h[i] + carry;
+      carry = g[i] >> 26;
+      g[i] &= kMask;
+    }
+    const std::uint32_t use_g = 0 - carry;
+    for (int i = 0; i < 5; ++i) h[i] = (h[i] & ~use_g) | (g[i] & use_g);
+
+    low = std::uint64_t{h[0]} | std::uint64_t{h[1]} << 26 | std::uint64_t{h[2]} << 52;
+    high = std::uint64_t{h[2]} >> 12 | std::uint64_t{h[3]} << 14 | std::uint64_t{h[4]} << 40;
+  }
+
+ private:
+  std::uint32_t r_[5];
+  std::uint32_t s_[4];
+  std::uint32_t h_[5] = {};
+};
+
+// The authenticator on limbs of either size; Poly1305Mac takes those that suit the processor.
+template <typename Limbs>
+class BasicPoly1305Mac {
+ public:
+  explicit BasicPoly1305Mac(std::span<const std::uint8_t, 32> key)
+      : limbs_(key.data()),
+        pad0_(LoadLittleEndian64(key.data() + 16)),
+        pad1_(LoadLittleEndian64(key.data() + 24)) {}
+
+  // Bytes whose last partial block is filled up with zeros, as the AEAD construction wants.
+  [[gnu::always_inline]] void AddZeroPadded(std::span<const std::uint8_t> bytes) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.Blocks(bytes.data(), whole, 1);
+    const auto rest = bytes.subspan(whole * 16);
+    if (rest.empty()) return;
+    std::uint8_t block[16] = {};
+    std::copy(rest.begin(), rest.end(), block);
+    limbs_.Blocks(block, 1, 1);
+  }
+
+  // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.
+  void AddMessage(std::span<const std::uint8_t> bytes) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.Blocks(bytes.data(), whole, 1);
+    const auto rest = bytes.subspan(whole * 16);
+    if (rest.empty()) return;
+    std::uint8_t block[16] = {};
+    std::copy(rest.begin(), rest.end(), block);
+    block[rest.size()] = 1;
+    limbs_.Blocks(block, 1, 0);
+  }
+
+  CipherTag Finish() const {
+    // The tag is (h mod p) + pad modulo 2^128.
+    std::uint64_t h0, h1;
+    limbs_.Reduced(h0, h1);
+    const std::uint64_t tag0 = h0 + pad0_;
+    const std::uint64_t tag1 = h1 + pad1_ + (tag0 < h0);
+    CipherTag tag;
+    StoreLittleEndian64(tag0, tag.data());
+    StoreLittleEndian64(tag1, tag.data() + 8);
+    return tag;
+  }
+
+ private:
+  Limbs limbs_;
+  std::uint64_t pad0_, pad1_;
+};
+
+#ifdef __SIZEOF_INT128__
+using Poly1305Mac = BasicPoly1305Mac<Poly1305Limbs64>;
+#else
+using Poly1305Mac = BasicPoly1305Mac<Poly1305Limbs26>;
+#endif
 
 }  // namespace olma
