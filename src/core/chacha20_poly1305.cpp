@@ -198,16 +198,29 @@ void XorStreamPortable(const State& state, std::span<std::uint8_t> data, Poly130
 #if defined(__x86_64__) || defined(__i386__)
 #define OLMA_CHACHA20_X86_VARIANTS 1
 
+// Where the MAC has 26-bit limbs (32-bit processors), vectors take in the data four blocks at
+// a time ahead of the keystream, which is then left with no MAC to weave into its rounds.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline Poly1305Mac* MacAhead(
+    Poly1305Mac* mac, [[maybe_unused]] std::span<const std::uint8_t> data) {
+#ifndef __SIZEOF_INT128__
+  if (mac != nullptr) {
+    mac->AddZeroPaddedFourWide(data);
+    return nullptr;
+  }
+#endif
+  return mac;
+}
+
 __attribute__((target("avx2,bmi2"))) void XorStreamAvx2(const State& state,
                                                         std::span<std::uint8_t> data,
                                                         Poly1305Mac* mac) {
-  XorStreamBody<Rotation::kByteShuffles>(state, data, mac);
+  XorStreamBody<Rotation::kByteShuffles>(state, data, MacAhead(mac, data));
 }
 
 __attribute__((target("avx512f,avx512vl,bmi2"))) void XorStreamAvx512(const State& state,
                                                                       std::span<std::uint8_t> data,
                                                                       Poly1305Mac* mac) {
-  XorStreamBody<Rotation::kShifts>(state, data, mac);
+  XorStreamBody<Rotation::kShifts>(state, data, MacAhead(mac, data));
 }
 
 bool Supported(ChaCha20Variant variant) {

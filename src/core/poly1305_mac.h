@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "core/chacha20_poly1305.h"
@@ -98,7 +99,6 @@ class Poly1305Limbs26 {
   [[gnu::always_inline]] void Blocks(const std::uint8_t* data, std::size_t count,
                                      std::uint32_t high_bit) {
     using U64 = std::uint64_t;
-    constexpr std::uint32_t kMask = 0x3ffffff;
     const U64 r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
     const U64 s1 = s_[0], s2 = s_[1], s3 = s_[2], s4 = s_[3];
     std::uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
@@ -135,9 +135,72 @@ class Poly1305Limbs26 {
     h_[4] = h4;
   }
 
+  // Whole blocks of a zero-padded message, four at a time in vectors, for callers built for AVX2
+  // or newer. Lane j takes blocks j, j + 4, ...: every turn multiplies by r^4 and the last by
+  // r^(4 - j), so that the lanes' sum is the h that one block at a time would give.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void BlocksFourWide(
+      const std::uint8_t* data, std::size_t count) {
+    const std::size_t turns = count / 4;
+    // The powers of r cost about three blocks.
+    if (turns < 2) return Blocks(data, count, 1);
+    std::uint32_t r2[5], r3[5], r4[5];
+    Multiply(r_, r_, r2);
+    Multiply(r2, r_, r3);
+    Multiply(r2, r2, r4);
+    U64x4 each_r[5], each_s[5], last_r[5], last_s[5];
+    for (int i = 0; i < 5; ++i) {
+      each_r[i] = U64x4{} + r4[i];
+      each_s[i] = each_r[i] * 5;
+      last_r[i] = U64x4{r4[i], r3[i], r2[i], r_[i]};
+      last_s[i] = last_r[i] * 5;
+    }
+
+    const U64x4 mask = {kMask, kMask, kMask, kMask};
+    U64x4 h[5] = {};
+    for (int i = 0; i < 5; ++i) h[i][0] = h_[i];
+    for (std::size_t turn = 0; turn < turns; ++turn, data += 64) {
+      U64x4 first, second;
+      std::memcpy(&first, data, 32);
+      std::memcpy(&second, data + 32, 32);
+      const U64x4 low = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+      const U64x4 high = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+      h[0] += low & mask;
+      h[1] += (low >> 26) & mask;
+      h[2] += ((low >> 52) | (high << 12)) & mask;
+      h[3] += (high >> 14) & mask;
+      h[4] += (high >> 40) | (U64x4{} + (1 << 24));
+
+      const U64x4* r = turn + 1 == turns ? last_r : each_r;
+      const U64x4* s = turn + 1 == turns ? last_s : each_s;
+      U64x4 d[5];
+      d[0] =
+          Mul(h[0], r[0]) + Mul(h[1], s[4]) + Mul(h[2], s[3]) + Mul(h[3], s[2]) + Mul(h[4], s[1]);
+      d[1] =
+          Mul(h[0], r[1]) + Mul(h[1], r[0]) + Mul(h[2], s[4]) + Mul(h[3], s[3]) + Mul(h[4], s[2]);
+      d[2] =
+          Mul(h[0], r[2]) + Mul(h[1], r[1]) + Mul(h[2], r[0]) + Mul(h[3], s[4]) + Mul(h[4], s[3]);
+      d[3] =
+          Mul(h[0], r[3]) + Mul(h[1], r[2]) + Mul(h[2], r[1]) + Mul(h[3], r[0]) + Mul(h[4], s[4]);
+      d[4] =
+          Mul(h[0], r[4]) + Mul(h[1], r[3]) + Mul(h[2], r[2]) + Mul(h[3], r[1]) + Mul(h[4], r[0]);
+      for (int i = 1; i < 5; ++i) {
+        d[i] += d[i - 1] >> 26;
+        h[i - 1] = d[i - 1] & mask;
+      }
+      h[4] = d[4] & mask;
+      h[0] += (d[4] >> 26) * 5;
+      h[1] += h[0] >> 26;
+      h[0] &= mask;
+    }
+    for (int i = 0; i < 5; ++i) {
+      h_[i] = static_cast<std::uint32_t>(h[i][0] + h[i][1] + h[i][2] + h[i][3]);
+    }
+    Carry(h_);
+    Blocks(data, count % 4, 1);
+  }
+
   // The low 128 bits of h mod p.
   void Reduced(std::uint64_t& low, std::uint64_t& high) const {
-    constexpr std::uint32_t kMask = 0x3ffffff;
     // Carried through twice: h is a little over 2^130 at most after the first round, so after
     // the second every limb is below 2^26 and h below 2p.
     std::uint32_t h[5] = {h_[0], h_[1], h_[2], h_[3], h_[4]};
@@ -166,6 +229,50 @@ class Poly1305Limbs26 {
   }
 
  private:
+  static constexpr std::uint32_t kMask = 0x3ffffff;
+
+  using U64x4 = std::uint64_t __attribute__((vector_size(32), aligned(16)));
+
+  // The low 32 bits of each lane of a times those of b, 64 bits per lane.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static U64x4 Mul(const U64x4& a,
+                                                                          const U64x4& b) {
+    using I32x8 = int __attribute__((vector_size(32)));
+    return reinterpret_cast<U64x4>(
+        __builtin_ia32_pmuludq256(reinterpret_cast<I32x8>(a), reinterpret_cast<I32x8>(b)));
+  }
+
+  // Every limb below 2^26 but the second, which may be a little over.
+  static void Carry(std::uint32_t (&h)[5]) {
+    for (int i = 1; i < 5; ++i) {
+      h[i] += h[i - 1] >> 26;
+      h[i - 1] &= kMask;
+    }
+    h[0] += (h[4] >> 26) * 5;
+    h[4] &= kMask;
+    h[1] += h[0] >> 26;
+    h[0] &= kMask;
+  }
+
+  // a b mod p, carried; a's limbs below 2^27, b's a little over 2^26 at most.
+  static void Multiply(const std::uint32_t (&a)[5], const std::uint32_t (&b)[5],
+                       std::uint32_t (&product)[5]) {
+    std::uint64_t d[5] = {};
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 5; ++j) {
+        const std::uint32_t factor = j <= i ? b[i - j] : b[i - j + 5] * 5;
+        d[i] += std::uint64_t{a[j]} * factor;
+      }
+    }
+    for (int i = 1; i < 5; ++i) {
+      d[i] += d[i - 1] >> 26;
+      product[i - 1] = static_cast<std::uint32_t>(d[i - 1] & kMask);
+    }
+    product[4] = static_cast<std::uint32_t>(d[4] & kMask);
+    product[0] += static_cast<std::uint32_t>(d[4] >> 26) * 5;
+    product[1] += product[0] >> 26;
+    product[0] &= kMask;
+  }
+
   std::uint32_t r_[5];
   std::uint32_t s_[4];
   std::uint32_t h_[5] = {};
@@ -189,6 +296,15 @@ class BasicPoly1305Mac {
     std::uint8_t block[16] = {};
     std::copy(rest.begin(), rest.end(), block);
     limbs_.Blocks(block, 1, 1);
+  }
+
+  // The same, four blocks at a time where the limbs can (Poly1305Limbs26), for callers built
+  // for AVX2 or newer.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void AddZeroPaddedFourWide(
+      std::span<const std::uint8_t> bytes) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.BlocksFourWide(bytes.data(), whole);
+    AddZeroPadded(bytes.subspan(whole * 16));
   }
 
   // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.

@@ -30,6 +30,15 @@ CipherTag Poly1305With(const std::array<std::uint8_t, 32>& key,
   return mac.Finish();
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) CipherTag ZeroPaddedFourWide(
+    const std::array<std::uint8_t, 32>& key, std::span<const std::uint8_t> message) {
+  BasicPoly1305Mac<Poly1305Limbs26> mac(key);
+  mac.AddZeroPaddedFourWide(message);
+  return mac.Finish();
+}
+#endif
+
 CipherKey CountingKey(std::uint8_t first) {
   CipherKey key;
   std::iota(key.begin(), key.end(), first);
@@ -139,19 +148,27 @@ TEST(Poly1305, Vectors) {
   }
 }
 
-// The 26-bit limbs of 32-bit processors against the authenticator of this build, on seeded
-// keys and messages of every length around the block size, some of them all ones so that
-// every limb carries.
+// The 26-bit limbs of 32-bit processors, one block and four blocks at a time (with AVX2), against
+// the authenticator of this build, on seeded keys and messages of lengths around the block size and
+// up to a chunk's, some of them all ones so that every limb carries.
 TEST(Poly1305, LimbsOfBothSizesAgree) {
   std::mt19937_64 random(0x9013a5);
   for (int round = 0; round < 400; ++round) {
     std::array<std::uint8_t, 32> key;
-    std::vector<std::uint8_t> message(round % 97 + round / 97 * 16);
+    std::vector<std::uint8_t> message(round < 100 ? round : round * 37 % 1100);
     const bool all_ones = round % 5 == 0;
     for (auto& byte : key) byte = all_ones ? 0xff : static_cast<std::uint8_t>(random());
     for (auto& byte : message) byte = all_ones ? 0xff : static_cast<std::uint8_t>(random());
-    EXPECT_EQ(Poly1305With<Poly1305Limbs26>(key, message), Poly1305(key, message))
-        << "round " << round << ", " << message.size() << " bytes";
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(message.size()) +
+                 " bytes");
+    EXPECT_EQ(Poly1305With<Poly1305Limbs26>(key, message), Poly1305(key, message));
+
+#if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2")) continue;
+    Poly1305Mac native(key);
+    native.AddZeroPadded(message);
+    EXPECT_EQ(ZeroPaddedFourWide(key, message), native.Finish());
+#endif
   }
 }
 
