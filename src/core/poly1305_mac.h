@@ -136,67 +136,57 @@ class Poly1305Limbs26 {
   }
 
   // Whole blocks of a zero-padded message, four at a time in vectors, for callers built for AVX2
-  // or newer. Lane j takes blocks j, j + 4, ...: every turn multiplies by r^4 and the last by
-  // r^(4 - j), so that the lanes' sum is the h that one block at a time would give.
+  // or newer. Lane j of a turn takes every fourth block: every turn multiplies by r^4 and the
+  // last by r^(4 - j), so that the lanes' sum is the h that one block at a time would give. When
+  // the count is no multiple of four, the first turn leaves its first lanes empty: a lane that
+  // holds nothing adds nothing.
   [[gnu::always_inline]] __attribute__((target("avx2"))) void BlocksFourWide(
       const std::uint8_t* data, std::size_t count) {
-    const std::size_t turns = count / 4;
-    // The powers of r cost about three blocks.
-    if (turns < 2) return Blocks(data, count, 1);
-    std::uint32_t r2[5], r3[5], r4[5];
-    Multiply(r_, r_, r2);
-    Multiply(r2, r_, r3);
-    Multiply(r2, r2, r4);
-    U64x4 each_r[5], each_s[5], last_r[5], last_s[5];
+    // The powers of r cost about two turns.
+    if (count < 8) return Blocks(data, count, 1);
+    const std::size_t empty = (4 - count % 4) % 4;
+    const std::size_t turns = (count + empty) / 4;
+
+    // r^2 in every lane, then (r^4, r^3, r^4, r^3).
+    U64x4 r1[5], squares[5], mixed[5], fourths[5];
+    for (int i = 0; i < 5; ++i) squares[i] = r1[i] = U64x4{} + r_[i];
+    MultiplyLanes(squares, r1);
     for (int i = 0; i < 5; ++i) {
-      each_r[i] = U64x4{} + r4[i];
-      each_s[i] = each_r[i] * 5;
-      last_r[i] = U64x4{r4[i], r3[i], r2[i], r_[i]};
-      last_s[i] = last_r[i] * 5;
+      fourths[i] = squares[i];
+      mixed[i] = U64x4{squares[i][0], r_[i], squares[i][0], r_[i]};
+    }
+    MultiplyLanes(fourths, mixed);
+    U64x4 each[5], last[5];
+    for (int i = 0; i < 5; ++i) {
+      each[i] = U64x4{} + fourths[i][0];
+      last[i] = U64x4{fourths[i][0], fourths[i][1], squares[i][0], r_[i]};
     }
 
-    const U64x4 mask = {kMask, kMask, kMask, kMask};
     U64x4 h[5] = {};
-    for (int i = 0; i < 5; ++i) h[i][0] = h_[i];
-    for (std::size_t turn = 0; turn < turns; ++turn, data += 64) {
+    for (int i = 0; i < 5; ++i) h[i][empty] = h_[i];
+    std::uint8_t first_turn[64] = {};
+    std::memcpy(first_turn + 16 * empty, data, 64 - 16 * empty);
+    U64x4 high_bits = U64x4{} + (1 << 24);
+    for (std::size_t lane = 0; lane < empty; ++lane) high_bits[lane] = 0;
+    for (std::size_t turn = 0; turn < turns; ++turn) {
+      const std::uint8_t* blocks = turn == 0 ? first_turn : data + 64 * turn - 16 * empty;
       U64x4 first, second;
-      std::memcpy(&first, data, 32);
-      std::memcpy(&second, data + 32, 32);
+      std::memcpy(&first, blocks, 32);
+      std::memcpy(&second, blocks + 32, 32);
       const U64x4 low = __builtin_shufflevector(first, second, 0, 2, 4, 6);
       const U64x4 high = __builtin_shufflevector(first, second, 1, 3, 5, 7);
-      h[0] += low & mask;
-      h[1] += (low >> 26) & mask;
-      h[2] += ((low >> 52) | (high << 12)) & mask;
-      h[3] += (high >> 14) & mask;
-      h[4] += (high >> 40) | (U64x4{} + (1 << 24));
-
-      const U64x4* r = turn + 1 == turns ? last_r : each_r;
-      const U64x4* s = turn + 1 == turns ? last_s : each_s;
-      U64x4 d[5];
-      d[0] =
-          Mul(h[0], r[0]) + Mul(h[1], s[4]) + Mul(h[2], s[3]) + Mul(h[3], s[2]) + Mul(h[4], s[1]);
-      d[1] =
-          Mul(h[0], r[1]) + Mul(h[1], r[0]) + Mul(h[2], s[4]) + Mul(h[3], s[3]) + Mul(h[4], s[2]);
-      d[2] =
-          Mul(h[0], r[2]) + Mul(h[1], r[1]) + Mul(h[2], r[0]) + Mul(h[3], s[4]) + Mul(h[4], s[3]);
-      d[3] =
-          Mul(h[0], r[3]) + Mul(h[1], r[2]) + Mul(h[2], r[1]) + Mul(h[3], r[0]) + Mul(h[4], s[4]);
-      d[4] =
-          Mul(h[0], r[4]) + Mul(h[1], r[3]) + Mul(h[2], r[2]) + Mul(h[3], r[1]) + Mul(h[4], r[0]);
-      for (int i = 1; i < 5; ++i) {
-        d[i] += d[i - 1] >> 26;
-        h[i - 1] = d[i - 1] & mask;
-      }
-      h[4] = d[4] & mask;
-      h[0] += (d[4] >> 26) * 5;
-      h[1] += h[0] >> 26;
-      h[0] &= mask;
+      h[0] += low & kMaskLanes;
+      h[1] += (low >> 26) & kMaskLanes;
+      h[2] += ((low >> 52) | (high << 12)) & kMaskLanes;
+      h[3] += (high >> 14) & kMaskLanes;
+      h[4] += (high >> 40) | high_bits;
+      high_bits = U64x4{} + (1 << 24);
+      MultiplyLanes(h, turn + 1 == turns ? last : each);
     }
     for (int i = 0; i < 5; ++i) {
       h_[i] = static_cast<std::uint32_t>(h[i][0] + h[i][1] + h[i][2] + h[i][3]);
     }
     Carry(h_);
-    Blocks(data, count % 4, 1);
   }
 
   // The low 128 bits of h mod p.
@@ -233,6 +223,31 @@ class Poly1305Limbs26 {
 
   using U64x4 = std::uint64_t __attribute__((vector_size(32), aligned(16)));
 
+  static constexpr U64x4 kMaskLanes = {kMask, kMask, kMask, kMask};
+
+  // h r mod p in each lane, partly carried: every limb below 2^26 but the second, which may be
+  // a little over. h's limbs below 2^32, r's a little over 2^26 at most.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static void MultiplyLanes(
+      U64x4 (&h)[5], const U64x4 (&r)[5]) {
+    U64x4 s[5];
+    for (int i = 1; i < 5; ++i) s[i] = (r[i] << 2) + r[i];
+    U64x4 d[5];
+    d[0] = Mul(h[0], r[0]) + Mul(h[1], s[4]) + Mul(h[2], s[3]) + Mul(h[3], s[2]) + Mul(h[4], s[1]);
+    d[1] = Mul(h[0], r[1]) + Mul(h[1], r[0]) + Mul(h[2], s[4]) + Mul(h[3], s[3]) + Mul(h[4], s[2]);
+    d[2] = Mul(h[0], r[2]) + Mul(h[1], r[1]) + Mul(h[2], r[0]) + Mul(h[3], s[4]) + Mul(h[4], s[3]);
+    d[3] = Mul(h[0], r[3]) + Mul(h[1], r[2]) + Mul(h[2], r[1]) + Mul(h[3], r[0]) + Mul(h[4], s[4]);
+    d[4] = Mul(h[0], r[4]) + Mul(h[1], r[3]) + Mul(h[2], r[2]) + Mul(h[3], r[1]) + Mul(h[4], r[0]);
+    for (int i = 1; i < 5; ++i) {
+      d[i] += d[i - 1] >> 26;
+      h[i - 1] = d[i - 1] & kMaskLanes;
+    }
+    h[4] = d[4] & kMaskLanes;
+    const U64x4 carry = d[4] >> 26;
+    h[0] += (carry << 2) + carry;
+    h[1] += h[0] >> 26;
+    h[0] &= kMaskLanes;
+  }
+
   // The low 32 bits of each lane of a times those of b, 64 bits per lane.
   [[gnu::always_inline]] __attribute__((target("avx2"))) static U64x4 Mul(const U64x4& a,
                                                                           const U64x4& b) {
@@ -251,26 +266,6 @@ class Poly1305Limbs26 {
     h[4] &= kMask;
     h[1] += h[0] >> 26;
     h[0] &= kMask;
-  }
-
-  // a b mod p, carried; a's limbs below 2^27, b's a little over 2^26 at most.
-  static void Multiply(const std::uint32_t (&a)[5], const std::uint32_t (&b)[5],
-                       std::uint32_t (&product)[5]) {
-    std::uint64_t d[5] = {};
-    for (int i = 0; i < 5; ++i) {
-      for (int j = 0; j < 5; ++j) {
-        const std::uint32_t factor = j <= i ? b[i - j] : b[i - j + 5] * 5;
-        d[i] += std::uint64_t{a[j]} * factor;
-      }
-    }
-    for (int i = 1; i < 5; ++i) {
-      d[i] += d[i - 1] >> 26;
-      product[i - 1] = static_cast<std::uint32_t>(d[i - 1] & kMask);
-    }
-    product[4] = static_cast<std::uint32_t>(d[4] & kMask);
-    product[0] += static_cast<std::uint32_t>(d[4] >> 26) * 5;
-    product[1] += product[0] >> 26;
-    product[0] &= kMask;
   }
 
   std::uint32_t r_[5];
