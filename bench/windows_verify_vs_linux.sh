@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows olma-pack.exe verifying a package under Wine beside the Linux olma-pack verifying
-# the same package, measured in the same run, turn about, best of five each. Wine's own start
-# (olma-pack.exe --help, best of five) is reported too, and the ratio without it: the share
-# that is the cipher's.
+# the same package, in the same run, turn about, best of five each: the speed by the clock and
+# by the processor time the program used (user and system; steadier on a busy machine). Wine's
+# own start (olma-pack.exe --help) is reported beside it.
 #   bench/windows_verify_vs_linux.sh [WINDOWS_BUILD_DIR] [MIB]    (defaults: build-win, 256)
 # Needs build/olma-pack and WINDOWS_BUILD_DIR/olma-pack.exe; Wine runs in a prefix of its own.
 set -euo pipefail
@@ -18,10 +18,15 @@ export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-wineboot --init >/dev/null 2>&1
-# One Wine server for every turn, as on a running Windows.
+# One Wine server for the prefix's set-up and every turn, as on a running Windows.
+mkdir "$WINEPREFIX"
 wineserver -p
-wine "$windows_build/olma-pack.exe" --help >/dev/null 2>&1 || true
+wineboot --init >/dev/null 2>&1
+
+# A 64-bit program runs under wine64 itself, so that its processor time is this shell's child's.
+format=$(x86_64-w64-mingw32-objdump -f "$windows_build/olma-pack.exe" | sed -n 's/.*file format //p')
+loader=wine
+[ "$format" = pei-x86-64 ] && command -v wine64 >/dev/null && loader=wine64
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/program"
 build/olma-pack create --product Bench --version 1 "$work/program" "$work/Data.dat" >/dev/null
@@ -29,24 +34,31 @@ rm "$work/program"
 bytes=$(stat -c %s "$work/Data.dat")
 package=$(winepath -w "$work/Data.dat")
 
-linux_best=
-wine_best=
-start_best=
+# Nanoseconds of the clock and of processor time (user and system) the command takes.
+clock_and_cpu_ns() {
+  local TIMEFORMAT='%R %U %S' times
+  times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk '{ printf "%.0f %.0f\n", $1 * 1e9, ($2 + $3) * 1e9 }' <<<"$times"
+}
+linux_clock= linux_cpu= wine_clock= wine_cpu= start_clock= start_cpu=
 for _ in 1 2 3 4 5; do
-  t=$(elapsed_ns build/olma-pack verify "$work/Data.dat")
-  keep_fastest linux_best "$t"
-  t=$(elapsed_ns wine "$windows_build/olma-pack.exe" verify "$package")
-  keep_fastest wine_best "$t"
-  t=$(elapsed_ns wine "$windows_build/olma-pack.exe" --help)
-  keep_fastest start_best "$t"
+  read -r clock cpu < <(clock_and_cpu_ns build/olma-pack verify "$work/Data.dat")
+  keep_fastest linux_clock "$clock"
+  keep_fastest linux_cpu "$cpu"
+  read -r clock cpu < <(clock_and_cpu_ns "$loader" "$windows_build/olma-pack.exe" verify "$package")
+  keep_fastest wine_clock "$clock"
+  keep_fastest wine_cpu "$cpu"
+  read -r clock cpu < <(clock_and_cpu_ns "$loader" "$windows_build/olma-pack.exe" --help)
+  keep_fastest start_clock "$clock"
+  keep_fastest start_cpu "$cpu"
 done
-format=$(i686-w64-mingw32-objdump -f "$windows_build/olma-pack.exe" | sed -n 's/.*file format //p')
-awk -v mib="$mib" -v bytes="$bytes" -v linux_ns="$linux_best" -v wine_ns="$wine_best" \
-  -v start_ns="$start_best" -v format="$format" 'BEGIN {
-  linux = bytes / linux_ns * 1000
-  wine = bytes / wine_ns * 1000
-  printf "%d MiB package: Linux olma-pack verify %.0f MB/s, olma-pack.exe (%s) verify under Wine %.0f MB/s, ratio %.2f\n",
-    mib, linux, format, wine, wine / linux
-  printf "Wine start %.0f ms; without it %.0f MB/s, ratio %.2f\n",
-    start_ns / 1e6, bytes / (wine_ns - start_ns) * 1000, bytes / (wine_ns - start_ns) * 1000 / linux
+awk -v mib="$mib" -v bytes="$bytes" -v format="$format" \
+  -v lc="$linux_clock" -v lp="$linux_cpu" -v wc="$wine_clock" -v wp="$wine_cpu" \
+  -v sc="$start_clock" -v sp="$start_cpu" 'BEGIN {
+  printf "%d MiB package, olma-pack.exe %s under Wine against Linux olma-pack, verify:\n", mib, format
+  printf "  by the clock:     Linux %5.0f MB/s, Wine %5.0f MB/s, ratio %.2f\n",
+    bytes / lc * 1000, bytes / wc * 1000, lc / wc
+  printf "  processor time:   Linux %5.0f MB/s, Wine %5.0f MB/s, ratio %.2f\n",
+    bytes / lp * 1000, bytes / wp * 1000, lp / wp
+  printf "  Wine start (--help): %.0f ms by the clock, %.0f ms of processor time\n", sc / 1e6, sp / 1e6
 }'
