@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows olma-pack.exe verifying a package under Wine beside the Linux olma-pack verifying
-# the same package, in the same run, turn about, best of five each: the speed by the clock and
-# by the processor time the program used (user and system; steadier on a busy machine). Wine's
-# own start (olma-pack.exe --help) is reported beside it.
+# the same package, in the same run, turn about, best of five each: the speed by the clock and,
+# for a 32-bit program, by the processor time it used (user and system; steadier on a busy
+# machine). Wine's own start (olma-pack.exe --help) is reported beside it.
 #   bench/windows_verify_vs_linux.sh [WINDOWS_BUILD_DIR] [MIB]    (defaults: build-win, 256)
 # Needs build/olma-pack and WINDOWS_BUILD_DIR/olma-pack.exe; Wine runs in a prefix of its own.
 set -euo pipefail
@@ -23,10 +23,7 @@ mkdir "$WINEPREFIX"
 wineserver -p
 wineboot --init >/dev/null 2>&1
 
-# A 64-bit program runs under wine64 itself, so that its processor time is this shell's child's.
 format=$(x86_64-w64-mingw32-objdump -f "$windows_build/olma-pack.exe" | sed -n 's/.*file format //p')
-loader=wine
-[ "$format" = pei-x86-64 ] && command -v wine64 >/dev/null && loader=wine64
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/program"
 build/olma-pack create --product Bench --version 1 "$work/program" "$work/Data.dat" >/dev/null
@@ -45,10 +42,10 @@ for _ in 1 2 3 4 5; do
   read -r clock cpu < <(clock_and_cpu_ns build/olma-pack verify "$work/Data.dat")
   keep_fastest linux_clock "$clock"
   keep_fastest linux_cpu "$cpu"
-  read -r clock cpu < <(clock_and_cpu_ns "$loader" "$windows_build/olma-pack.exe" verify "$package")
+  read -r clock cpu < <(clock_and_cpu_ns wine "$windows_build/olma-pack.exe" verify "$package")
   keep_fastest wine_clock "$clock"
   keep_fastest wine_cpu "$cpu"
-  read -r clock cpu < <(clock_and_cpu_ns "$loader" "$windows_build/olma-pack.exe" --help)
+  read -r clock cpu < <(clock_and_cpu_ns wine "$windows_build/olma-pack.exe" --help)
   keep_fastest start_clock "$clock"
   keep_fastest start_cpu "$cpu"
 done
@@ -58,7 +55,10 @@ awk -v mib="$mib" -v bytes="$bytes" -v format="$format" \
   printf "%d MiB package, olma-pack.exe %s under Wine against Linux olma-pack, verify:\n", mib, format
   printf "  by the clock:     Linux %5.0f MB/s, Wine %5.0f MB/s, ratio %.2f\n",
     bytes / lc * 1000, bytes / wc * 1000, lc / wc
-  printf "  processor time:   Linux %5.0f MB/s, Wine %5.0f MB/s, ratio %.2f\n",
-    bytes / lp * 1000, bytes / wp * 1000, lp / wp
+  # Wine runs a 64-bit program in a process that is no child of this shell.
+  if (format == "pei-i386") {
+    printf "  processor time:   Linux %5.0f MB/s, Wine %5.0f MB/s, ratio %.2f\n",
+      bytes / lp * 1000, bytes / wp * 1000, lp / wp
+  }
   printf "  Wine start (--help): %.0f ms by the clock, %.0f ms of processor time\n", sc / 1e6, sp / 1e6
 }'
