@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and their unit tests with mingw-w64 and runs them under Wine:
-# the unit tests (olma_tests.exe, on a virtual display), the programs' own checks (static,
-# resources), --version and --help, a wrong command line, a run on a medium
+# Builds the Windows programs and their unit tests with mingw-w64, for i686 (build-win: the
+# programs that ship) and for x86_64 (build-win64), and runs them under Wine: both builds' unit
+# tests (olma_tests.exe, on a virtual display; the 32-bit one in the 64-bit prefix, as WoW64
+# runs it), then on the i686 programs their own checks (32-bit, static, resources),
+# --version and --help, a wrong command line, a run on a medium
 # without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
 # then through real windows on a virtual display, whose setup program records how it was
 # called and whose registry values are read back with Wine's reg; the forms' fit at 96 and
@@ -20,6 +22,10 @@ cmake --build build -j "$jobs" --target olma-pack ipc-host-sim
 cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DOLMA_TESTS=ON >/dev/null
 cmake --build build-win -j "$jobs"
+# The 64-bit programs and their unit tests; the scenario checks below run the shipped ones.
+cmake -S . -B build-win64 --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DOLMA_WINDOWS_ARCH=x86_64 -DOLMA_TESTS=ON >/dev/null
+cmake --build build-win64 -j "$jobs" --target olma_tests olma-setup olma-pack ipc-host-sim
 
 export WINEPREFIX=$root/build-win/wine-prefix
 export WINEDEBUG=-all
@@ -61,21 +67,43 @@ echo "wine prefix ready in $(($(date +%s) - started)) s"
 # on a virtual display for the forms' windows (they must not skip there). A Wine server
 # started without a display gives windows no desktop: the one of wineboot goes first.
 wineserver -w
-unit_tests() {  # dots per inch, then gtest options
-  local dpi=$1
-  shift
-  if (cd "$root/build-win" && OLMA_REQUIRE_GUI=1 OLMA_EXPECT_DPI=$dpi \
+unit_tests() {  # build folder, log, dots per inch, then gtest options
+  local folder=$1 log=$2 dpi=$3 status=0
+  shift 3
+  (cd "$root/$folder" && OLMA_REQUIRE_GUI=1 OLMA_EXPECT_DPI=$dpi \
     OLMA_SCREENSHOT_DIR="$(winepath -w "$artifacts" 2>/dev/null)" timeout 600 \
-    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe "$@" >"$work/unit-tests.log" 2>&1); then
-    return 0
-  fi
-  tr -d '\r' <"$work/unit-tests.log"
+    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe "$@" >"$log" 2>&1) || status=1
+  # The next session begins without this one's display.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  [ "$status" -eq 0 ] && return 0
+  tr -d '\r' <"$log"
   return 1
 }
-started=$(date +%s)
-check "the unit tests pass under Wine (olma_tests.exe)" unit_tests 96
-echo "unit tests ran in $(($(date +%s) - started)) s:" \
-  "$(tr -d '\r' <"$work/unit-tests.log" | grep -E '^\[  PASSED  \]' || true)"
+# The cipher's variants that this processor can run, as the unit tests name them: each one's
+# known-answer tests must have run.
+expected_variants="portable"
+cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+if [[ $cpu_flags == *" avx2 "* && $cpu_flags == *" bmi2 "* ]]; then
+  expected_variants+=" AVX2"
+fi
+if [[ $cpu_flags == *" avx512vl "* && $cpu_flags == *" bmi2 "* ]]; then
+  expected_variants+=" AVX-512"
+fi
+ran_variants() {  # log
+  tr -d '\r' <"$1" | grep -qxF "cipher variants: $expected_variants"
+}
+for build in build-win:i686 build-win64:x86_64; do
+  folder=${build%:*}
+  arch=${build#*:}
+  log=$work/unit-tests-$arch.log
+  started=$(date +%s)
+  check "the $arch unit tests pass under Wine ($folder/olma_tests.exe)" \
+    unit_tests "$folder" "$log" 96
+  echo "$arch unit tests ran in $(($(date +%s) - started)) s:" \
+    "$(tr -d '\r' <"$log" | grep -E '^\[  PASSED  \]' || true)"
+  check "the $arch cipher ran its variants ($expected_variants)" ran_variants "$log"
+done
 # The forms once more at 192 dots per inch, as on a high-resolution screen: Wine takes the
 # setting when its session begins.
 set_dpi() {
@@ -86,16 +114,34 @@ set_dpi() {
   wineserver -w
 }
 set_dpi 192
-check "the forms fit at 192 dots per inch" unit_tests 192 --gtest_filter='Win32FormFit.*'
+check "the forms fit at 192 dots per inch" \
+  unit_tests build-win "$work/unit-tests-192.log" 192 --gtest_filter='Win32FormFit.*'
 set_dpi 96
 for picture in "$artifacts"/*.bmp; do
   [ -e "$picture" ] || continue
   bmptopnm "$picture" 2>/dev/null | pnmtopng >"${picture%.bmp}.png" && rm -f "$picture"
 done
 
+# The shipped programs are 32-bit, for every Windows; the other build is 64-bit.
+file_format() {  # objdump, program, format
+  "$1" -f "$2" | grep -qE "file format $3\$"
+}
+check "olma-setup.exe is a 32-bit program (pei-i386)" \
+  file_format i686-w64-mingw32-objdump "$setup_exe" pei-i386
+check "build-win64/olma-setup.exe is a 64-bit program (pei-x86-64)" \
+  file_format x86_64-w64-mingw32-objdump "$root/build-win64/olma-setup.exe" pei-x86-64
+# 64-bit Windows keeps the stack aligned to 16 bytes only, and GCC cannot realign it there: a
+# move of a whole 256- or 512-bit register to or from the stack must be one that allows that.
+no_aligned_wide_stack_moves() {
+  ! x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$1" |
+    grep -E "vmov(dqa|dqa32|dqa64|aps|apd)[[:space:]]" | grep -E "%[yz]mm" | grep -E "\(%r[sb]p[,)]"
+}
+check "the 64-bit vector code moves no wide register to the stack aligned" \
+  no_aligned_wide_stack_moves "$root/build-win64/olma-setup.exe"
+
 # One static executable: nothing beside it but the system's own libraries.
 system_dlls_only() {
-  ! x86_64-w64-mingw32-objdump -p "$setup_exe" | grep -i "DLL Name" |
+  ! i686-w64-mingw32-objdump -p "$setup_exe" | grep -i "DLL Name" |
     grep -iE "libstdc|libgcc|libwinpthread|libssp"
 }
 check "olma-setup.exe links the toolchain's libraries statically" system_dlls_only
