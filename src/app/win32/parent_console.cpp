@@ -15,13 +15,14 @@ bool LeadsSomewhere(DWORD which) {
 
 }  // namespace
 
-void UseParentConsole() {
+bool UseParentConsole() {
   const bool output = LeadsSomewhere(STD_OUTPUT_HANDLE);
   const bool error = LeadsSomewhere(STD_ERROR_HANDLE);
-  if (output && error) return;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (output && error) return true;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
   if (!output) std::freopen("CONOUT$", "w", stdout);
   if (!error) std::freopen("CONOUT$", "w", stderr);
+  return true;
 }
 
 }  // namespace olma
