@@ -88,7 +88,7 @@ host_pid=$!
 trap 'kill "$host_pid" 2>/dev/null || true' EXIT
 port=
 for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$demo/host.log")
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$demo/host.log")
   [ -n "$port" ] && break
   sleep 0.05
 done
