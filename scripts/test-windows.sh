@@ -217,6 +217,27 @@ check "this revision's uninstaller stays" test -e "$work/current/unins000.exe"
 check "an unattended hand-off ends with status 0" test "$status" -eq 0
 check "the setup program was called with /l=German" grep -qF "install.exe /l=German" "$work/call.txt"
 
+reg_value() {  # name, expected type and data as reg shows them
+  wine reg query "$key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' |
+    grep -qE "^ +$1 +$2 +$3\$"
+}
+check "registry: Sprache is GE" reg_value Sprache REG_SZ GE
+while read -r name value; do
+  check "registry: $name is $value" reg_value "$name" REG_DWORD "$(printf '0x%x' "$value")"
+done <<'VALUES'
+Timeout_DSP_Audiom 560
+Timeout_DSP_SPR 1600
+Timeout_DSP_Std 640000
+Timeout_IP_Audiom 350
+Timeout_IP_SPR 1000
+Timeout_IP_Std 400000
+WS_Send_Wait_Aud 0
+WS_Send_Wait_Std 0
+Poll_Aud 0
+WS_Timeout_Status_Request 500
+WS_Send_Old_Version 0
+VALUES
+
 # Switches as distribution tools pass them: no window, a log, English, and arguments for the
 # setup program after --, which follow " /l=English" quoted by the Windows rules.
 rm -f "$work/call.txt" "$work/quiet.log"
@@ -245,27 +266,6 @@ check "the setup program's 3010 is the launcher's exit code" \
   test "$(tr -d '\r\n ' <"$work/code.txt" 2>/dev/null)" = 3010
 check "the log's last line names the setup program's 3010" \
   grep -qF "Exit code 3010: the setup program's" <<<"$(tr -d '\r' <"$work/restart.log" | tail -n 1)"
-
-reg_value() {  # name, expected type and data as reg shows them
-  wine reg query "$key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' |
-    grep -qE "^ +$1 +$2 +$3\$"
-}
-check "registry: Sprache is GE" reg_value Sprache REG_SZ GE
-while read -r name value; do
-  check "registry: $name is $value" reg_value "$name" REG_DWORD "$(printf '0x%x' "$value")"
-done <<'VALUES'
-Timeout_DSP_Audiom 560
-Timeout_DSP_SPR 1600
-Timeout_DSP_Std 640000
-Timeout_IP_Audiom 350
-Timeout_IP_SPR 1000
-Timeout_IP_Std 400000
-WS_Send_Wait_Aud 0
-WS_Send_Wait_Std 0
-Poll_Aud 0
-WS_Timeout_Status_Request 500
-WS_Send_Old_Version 0
-VALUES
 
 # The same hand-off through the real windows: forms, timers, the progress form and the
 # socket notifications of real window handles, on a virtual display. The product and its

@@ -128,6 +128,22 @@ std::string UsageText() {
 #endif
 }
 
+std::string UsageBoxText() {
+  return "olma-setup [/quiet | /passive] [/log FILE] [/lang:GE|EN|DE] [/norestart] "
+         "[-- ARGUMENTS]\n"
+         "\n"
+         "/quiet\tno windows, nobody is asked\n"
+         "/passive\tthe windows, nobody is asked: every box takes its default answer\n"
+         "/log FILE\tor /log=FILE: every trace line with its local time\n"
+         "/lang:GE\tGerman (also /lang:DE); /lang:EN English\n"
+         "/norestart\taccepted: the launcher never restarts the computer\n"
+         "-- ARGUMENTS\tappended to the setup program's command line\n"
+         "\n"
+         "Switches begin with / or - in any letter case. The exit code is the launcher's own "
+         "(0 done, 2 to 7, 64 wrong command line) or, after the hand-off, the setup program's "
+         "(3010 and 1641: restart needed). olma-setup --help in a console shows every option.";
+}
+
 std::string VersionText() {
   return "olma-setup revision " + std::string(kRevisionText) + ", built " +
          std::string(kBuildDate) + "\n";

@@ -36,6 +36,8 @@ struct CommandLineError {
 std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();
+// The switches alone, laid out for a message box rather than a console.
+std::string UsageBoxText();
 std::string VersionText();
 
 }  // namespace olma

@@ -85,7 +85,7 @@ int RunLauncher(int argc, char** argv) {
     return Fail(reason);
   }
   if (line->help) {
-    if (!has_console) ShowReportBox(UsageText(), false);
+    if (!has_console) ShowReportBox(UsageBoxText(), false);
     std::cout << UsageText();
     return 0;
   }
