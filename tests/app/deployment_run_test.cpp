@@ -41,10 +41,11 @@ class Deployment : public ::testing::Test {
                    std::to_string(host.port()) + "\"\r\n");
   }
 
-  testing::ProgramRun Run(const std::string& arguments, int setup_exit = 0) {
-    return RunIn(base / "medium", "env -u DISPLAY OLMA_SETUP_EXIT=" + std::to_string(setup_exit) +
-                                      " " + kLauncher + " --machine '" + base / "machine" + "' " +
-                                      arguments);
+  testing::ProgramRun Run(const std::string& arguments, int setup_exit = 0,
+                          const std::string& environment = "") {
+    return RunIn(base / "medium", "env -u DISPLAY " + environment + " OLMA_SETUP_EXIT=" +
+                                      std::to_string(setup_exit) + " " + kLauncher +
+                                      " --machine '" + base / "machine" + "' " + arguments);
   }
 
   TempFolder base;
@@ -95,6 +96,21 @@ TEST_F(Deployment, SetupProgramsExitCodeReachesTheCaller) {
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find(c.last_line), std::string::npos) << log.back();
   }
+}
+
+// A computer without a program that opens documents: the read-me is named, not failed.
+TEST_F(Deployment, WithoutADocumentOpenerTheTraceNamesTheReadMe) {
+  ASSERT_NE(host.port(), 0);
+  base.Write("medium/Please_Read.pdf", "%PDF-1.4\n");
+  base.Write("empty-bin/.keep", "");
+  const auto run = Run("/quiet /lang:EN", 0, "PATH='" + base / "empty-bin" + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("trace: No program opens documents here (xdg-open is missing): "
+                         "Please_Read.pdf is in " +
+                         base / "medium/\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("[message box]"), std::string::npos) << run.err;
 }
 
 TEST_F(Deployment, HelpSwitchesShowTheUsage) {
