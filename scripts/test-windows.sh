@@ -3,8 +3,9 @@
 # programs that ship) and for x86_64 (build-win64), and runs them under Wine: both builds' unit
 # tests (olma_tests.exe, on a virtual display; the 32-bit one in the 64-bit prefix, as WoW64
 # runs it), then on the i686 programs their own checks (32-bit, static, resources),
-# --version and --help, a wrong command line, a run on a medium
-# without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
+# --version, --help and /?, wrong command lines, a run on a medium without and with a
+# Data.dat packed on Linux, check-medium on it, unattended hand-offs (also by /quiet with a
+# log, arguments after -- and the setup program's 3010 passed on), without a display and
 # then through real windows on a virtual display, whose setup program records how it was
 # called and whose registry values are read back with Wine's reg; the forms' fit at 96 and
 # 192 dots per inch, the main form worked by keys on Wine's desktop, a second copy, and a
@@ -202,6 +203,11 @@ check "--help shows the options" test "$status" -eq 0 -a -n "$(grep -F -- '--una
 run_setup "$work" --ui sideways
 check "a wrong command line exits 64 with its reason" \
   test "$status" -eq 64 -a -n "$(grep -F -- '--ui must be' <<<"$err")"
+run_setup "$work" '/?'
+check "/? shows the switches" test "$status" -eq 0 -a -n "$(grep -F -- '/passive' <<<"$out")"
+run_setup "$work" /LANG:fr
+check "a wrong switch exits 64 naming it" \
+  test "$status" -eq 64 -a -n "$(grep -F -- '/LANG:fr' <<<"$err")"
 
 # The launcher searches for its IPC host by broadcast unless the registry names a fixed
 # address: it is told the loopback address of the Windows ipc-host-sim, so that nothing
@@ -243,6 +249,32 @@ check "the default without a desktop runs headless (status 2, no Data.dat)" \
 mkdir -p "$work/medium"
 "$root/build/olma-pack" create --product "OLMA 5" --version "5.0.4435" \
   "$root/build-win/record-call.exe" "$work/medium/Data.dat" >/dev/null
+# The medium checked by the Windows olma-pack: complete with the read-me documents, the
+# guides and the launcher, whose revision comes from its version resource.
+mkdir -p "$work/checked"
+cp "$work/medium/Data.dat" "$setup_exe" "$work/checked/"
+for document in Bitte_Lesen Please_Read Installation_GE Installation_EN; do
+  printf '%%PDF-1.4\n' >"$work/checked/$document.pdf"
+done
+set +e
+(cd "$work" && timeout 120 wine "$root/build-win/olma-pack.exe" check-medium checked \
+  >"$work/check.out" 2>&1)
+status=$?
+set -e
+check_out=$(tr -d '\r' <"$work/check.out")
+check "check-medium finds no error or warning on a complete medium" \
+  test "$status" -eq 0 -a -z "$(grep -E '^(error|warning):' <<<"$check_out")"
+check "check-medium reads the launcher's revision" \
+  grep -qF "ok: olma-setup.exe: revision 4435" <<<"$check_out"
+rm "$work/checked/Please_Read.pdf"
+set +e
+(cd "$work" && timeout 120 wine "$root/build-win/olma-pack.exe" check-medium checked \
+  >"$work/check.out" 2>&1)
+status=$?
+set -e
+check "check-medium exits 1 on a medium without Please_Read.pdf" \
+  test "$status" -eq 1 -a -n "$(tr -d '\r' <"$work/check.out" | grep -F 'error: Please_Read.pdf')"
+
 run_setup "$work/medium" --ui none
 check "a valid Data.dat with nobody at the screen ends closed without start (5)" \
   test "$status" -eq 5
@@ -301,6 +333,35 @@ Poll_Aud 0
 WS_Timeout_Status_Request 500
 WS_Send_Old_Version 0
 VALUES
+
+# Switches as distribution tools pass them: no window, a log, English, and arguments for the
+# setup program after --, which follow " /l=English" quoted by the Windows rules.
+rm -f "$work/call.txt" "$work/quiet.log"
+run_setup "$work/medium" /QUIET "/log=$(winepath -w "$work/quiet.log")" /lang:EN -- \
+  /VERYSILENT "two words"
+check "/quiet /log= /lang:EN -- ends with status 0" test "$status" -eq 0
+check "the arguments after -- follow /l=English, quoted" \
+  grep -qF 'install.exe /l=English /VERYSILENT "two words"' "$work/call.txt"
+quiet_log=$(tr -d '\r' <"$work/quiet.log" 2>/dev/null || true)
+stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} '
+check "the log's first line names revision, command line and computer" \
+  grep -qE "^${stamp}olma-setup revision 4435, command line: .*/QUIET .*, computer: .+" \
+  <<<"$(head -n 1 <<<"$quiet_log")"
+check "every log line begins with its local time" \
+  test -n "$quiet_log" -a -z "$(grep -vE "^$stamp" <<<"$quiet_log")"
+check "the log's last line names the launcher's own code" \
+  grep -qE "^${stamp}Exit code 0: the launcher's own\$" <<<"$(tail -n 1 <<<"$quiet_log")"
+
+# The setup program's code reaches the caller whole: 3010, "restart needed". Wine hands a
+# Linux shell one byte of it, so the command interpreter reads the code.
+printf '@"%s" /quiet "/log=%s"\r\n@echo %%ERRORLEVEL%%> "%s"\r\n' "$(winepath -w "$setup_exe")" \
+  "$(winepath -w "$work/restart.log")" "$(winepath -w "$work/code.txt")" >"$work/medium/run.bat"
+(cd "$work/medium" && OLMA_CALL_EXIT=3010 timeout 120 wine cmd /c run.bat >/dev/null 2>&1) || true
+rm -f "$work/medium/run.bat"
+check "the setup program's 3010 is the launcher's exit code" \
+  test "$(tr -d '\r\n ' <"$work/code.txt" 2>/dev/null)" = 3010
+check "the log's last line names the setup program's 3010" \
+  grep -qF "Exit code 3010: the setup program's" <<<"$(tr -d '\r' <"$work/restart.log" | tail -n 1)"
 
 # The same hand-off through the real windows: forms, timers, the progress form and the
 # socket notifications of real window handles, on a virtual display. The product and its

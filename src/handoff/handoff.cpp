@@ -110,9 +110,13 @@ void cmd1_Click(Launcher& launcher) {
   UnpackSetupProgram(launcher, target_path, akt_path + launcher.settings.descriptor_file_name);
   toolkit.SetBusyCursor(false);
 
-  const std::string command_line =
+  std::string command_line =
       QuotedWhenBlank(target_path) + LanguageOption(launcher.settings.language);
-  const bool started = RunProgram(launcher, command_line, 1, launcher.forms.frm1);
+  for (const std::string& argument : launcher.handoff.setup_arguments) {
+    command_line += ' ' + WindowsQuotedArgument(argument);
+  }
+  launcher.handoff.setup_exit_code = RunProgram(launcher, command_line, 1, launcher.forms.frm1);
+  const bool started = launcher.handoff.setup_exit_code.has_value();
   files.RemoveFile(target_path);
 
   RemoveOlderInstallations(launcher);
