@@ -12,10 +12,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${OLMA_JOBS:-2}
 
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DOLMA_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs" --target olma-pack ipc-host-sim
 cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DOLMA_TESTS=ON >/dev/null
+  -DOLMA_TESTS=ON -DOLMA_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-win -j "$jobs"
 
 export WINEPREFIX=$root/build-win/wine-prefix
