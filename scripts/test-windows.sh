@@ -173,9 +173,30 @@ has_entry() {  # view, name
 }
 lacks_entry() { ! has_entry "$@"; }
 
+# The product folder on a drive of its own (P:), the medium on another (Z:): measuring the
+# free space of P: must leave the current folder on the medium, where the installation guide
+# is looked up. Documents of its type open with the recording program.
+mkdir -p "$work/product-drive"
+ln -sfn "$work/product-drive" "$WINEPREFIX/dosdevices/p:"
+wine reg add "$key" /v Prog_Path /t REG_SZ /d 'P:\OLMA\' /reg:32 /f >/dev/null 2>&1
+wine reg add 'HKCR\.pdf' /ve /d olmatest.pdf /f >/dev/null 2>&1
+wine reg add 'HKCR\olmatest.pdf\shell\open\command' /ve /f \
+  /d "\"$(winepath -w "$root/build-win/record-call.exe")\" \"%1\"" >/dev/null 2>&1
+echo "%PDF-1.4" >"$work/medium/Installation_GE.pdf"
+
 export OLMA_CALL_RECORD
 OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
 run_setup "$work/medium" --ui none --unattended --lang GE
+guide_opened() {
+  for _ in $(seq 100); do
+    grep -qF 'Installation_GE.pdf' "$work/call.txt" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "with Prog_Path on another drive the guide is found in the medium's folder" guide_opened
+check "the free space of the product folder's drive is measured" \
+  test -z "$(grep -F 'free Space of' <<<"$err")"
 check "an older revision's entry goes from the 32-bit view" lacks_entry 32 "OLMA 5.1 Rev 4001"
 check "an older revision's entry goes from the 64-bit view" lacks_entry 64 "OLMA 5.2 Rev 4102"
 check "this revision's entry stays" has_entry 32 "OLMA 5.3 Rev 4435"

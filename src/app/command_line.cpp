@@ -43,7 +43,7 @@ std::string UsageText() {
          "Exit status: 0 hand-off done, 2 package file rejected, 3 operating system rejected,\n"
          "4 ended by a host verdict, 5 main form closed without starting, 6 setup program\n"
          "could not be started, 7 too little disk space and nobody at the screen (ui none),\n"
-         "64 wrong command line.\n";
+         "9 the product's settings could not be written, 64 wrong command line.\n";
 }
 
 std::string VersionText() {

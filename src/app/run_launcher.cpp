@@ -98,7 +98,7 @@ int RunLauncher(int argc, char** argv) {
     if (!log) return Fail("cannot open log file " + *line.log);
   }
 
-  PosixFiles files;
+  PosixFiles files(machine);
   PosixShell shell(machine);
   PosixProcesses processes;
   // Made after the toolkit, so it is gone (and detached) before the toolkit goes.
