@@ -1,4 +1,5 @@
 #include "core/host_verdicts.h"
+#include "core/pass_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -28,11 +28,11 @@ TEST(UnwritableSettingsNetns, ABrokenStoreEndsTheHandoffWithStatus9BeforeAnyProg
   testing::TempFolder base;
   const std::string setup_log = base / "setup.log";
   base.WriteProgram("setup", "echo started > '" + setup_log + "'");
+  base.Write("medium/install.ini", "Check_OS_Version=0\r\n");
   const auto packed =
       testing::RunToEnd({std::string(OLMA_BUILD_DIR) + "/olma-pack", "create", "--product", "OLMA",
                          "--version", "5.3", base / "setup", base / "medium/Data.dat"});
   ASSERT_EQ(packed.exit_status, 0) << packed.err;
-  base.Write("medium/install.ini", "Check_OS_Version=0\r\n");
   base.WriteProgram("medium/tool.exe", "echo ran > '" + (base / "tool.log") + "'");
   base.Write("medium/FullInst.dat", "tool.exe,0\r\n");
   const std::string broken_store =
