@@ -175,7 +175,8 @@ lacks_entry() { ! has_entry "$@"; }
 
 # The product folder on a drive of its own (P:), the medium on another (Z:): measuring the
 # free space of P: must leave the current folder on the medium, where the installation guide
-# is looked up. Documents of its type open with the recording program.
+# is looked up. Documents of its type open with the recording program, never with a viewer
+# of this machine.
 mkdir -p "$work/product-drive"
 ln -sfn "$work/product-drive" "$WINEPREFIX/dosdevices/p:"
 wine reg add "$key" /v Prog_Path /t REG_SZ /d 'P:\OLMA\' /reg:32 /f >/dev/null 2>&1
@@ -187,14 +188,9 @@ echo "%PDF-1.4" >"$work/medium/Installation_GE.pdf"
 export OLMA_CALL_RECORD
 OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
 run_setup "$work/medium" --ui none --unattended --lang GE
-guide_opened() {
-  for _ in $(seq 100); do
-    grep -qF 'Installation_GE.pdf' "$work/call.txt" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-check "with Prog_Path on another drive the guide is found in the medium's folder" guide_opened
+medium_guide="Installation guide: $(winepath -w "$work/medium")\\Installation_GE.pdf"
+check "with Prog_Path on another drive the guide is found in the medium's folder" \
+  grep -qF "$medium_guide" <<<"$err"
 check "the free space of the product folder's drive is measured" \
   test -z "$(grep -F 'free Space of' <<<"$err")"
 check "an older revision's entry goes from the 32-bit view" lacks_entry 32 "OLMA 5.1 Rev 4001"
