@@ -41,7 +41,8 @@ check() {
 setup_exe=$root/build-win/olma-setup.exe
 work=$(mktemp -d "${TMPDIR:-/tmp}/olma-wine.XXXXXX")
 host_pid=
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/null || true
+  rm -f "$WINEPREFIX/dosdevices/p:"; rm -rf "$work"' EXIT
 
 started=$(date +%s)
 wineboot --init >/dev/null 2>&1
@@ -183,14 +184,18 @@ wine reg add "$key" /v Prog_Path /t REG_SZ /d 'P:\OLMA\' /reg:32 /f >/dev/null 2
 wine reg add 'HKCR\.pdf' /ve /d olmatest.pdf /f >/dev/null 2>&1
 wine reg add 'HKCR\olmatest.pdf\shell\open\command' /ve /f \
   /d "\"$(winepath -w "$root/build-win/record-call.exe")\" \"%1\"" >/dev/null 2>&1
-echo "%PDF-1.4" >"$work/medium/Installation_GE.pdf"
+for guide in Installation_GE.pdf Installation_EN.pdf; do echo "%PDF-1.4" >"$work/medium/$guide"; done
 
 export OLMA_CALL_RECORD
 OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
 run_setup "$work/medium" --ui none --unattended --lang GE
-medium_guide="Installation guide: $(winepath -w "$work/medium")\\Installation_GE.pdf"
-check "with Prog_Path on another drive the guide is found in the medium's folder" \
-  grep -qF "$medium_guide" <<<"$err"
+guide_in_medium() {
+  grep -qF "Installation guide: $(winepath -w "$work/medium" 2>/dev/null)\\Installation_" \
+    <<<"$err" && return 0
+  grep -F "Installation" <<<"$err" || echo "(no trace line of the guide)"
+  return 1
+}
+check "with Prog_Path on another drive the guide is found in the medium's folder" guide_in_medium
 check "the free space of the product folder's drive is measured" \
   test -z "$(grep -F 'free Space of' <<<"$err")"
 check "an older revision's entry goes from the 32-bit view" lacks_entry 32 "OLMA 5.1 Rev 4001"

@@ -211,11 +211,14 @@ TEST_F(KeepsCurrentDirectory, MeasuringAnotherDriveLeavesTheCurrentFolderAsItWas
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
   ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder_.path()).c_str()));
   const char folder_drive = files_.CurrentDirectory().front();
-  // Any other drive that exists: the system's own, else the first other one.
+  // Any other drive that can be measured: the system's own, else the first other one.
   char other = static_cast<char>(system[0]);
-  const DWORD drives = GetLogicalDrives();
+  ULARGE_INTEGER available{};
   for (char letter = 'A'; letter <= 'Z' && other == folder_drive; ++letter) {
-    if (letter != folder_drive && (drives & (1u << (letter - 'A'))) != 0) other = letter;
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
+    if (letter != folder_drive && GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
+      other = letter;
+    }
   }
   if (other == folder_drive) GTEST_SKIP() << "only one drive";
 
