@@ -18,10 +18,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${OLMA_JOBS:-2}
 
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DOLMA_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs" --target olma-pack ipc-host-sim
 cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DOLMA_TESTS=ON >/dev/null
+  -DOLMA_TESTS=ON -DOLMA_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-win -j "$jobs"
 # The 64-bit programs and their unit tests; the scenario checks below run the shipped ones.
 cmake -S . -B build-win64 --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -58,7 +58,8 @@ check() {
 setup_exe=$root/build-win/olma-setup.exe
 work=$(mktemp -d "${TMPDIR:-/tmp}/olma-wine.XXXXXX")
 host_pid=
-trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; wineserver -k 2>/dev/null || true
+  rm -f "$WINEPREFIX/dosdevices/p:"; rm -rf "$work"' EXIT
 
 started=$(date +%s)
 wineboot --init >/dev/null 2>&1
@@ -301,9 +302,30 @@ has_entry() {  # view, name
 }
 lacks_entry() { ! has_entry "$@"; }
 
+# The product folder on a drive of its own (P:), the medium on another (Z:): measuring the
+# free space of P: must leave the current folder on the medium, where the installation guide
+# is looked up. Documents of its type open with the recording program, never with a viewer
+# of this machine.
+mkdir -p "$work/product-drive"
+ln -sfn "$work/product-drive" "$WINEPREFIX/dosdevices/p:"
+wine reg add "$key" /v Prog_Path /t REG_SZ /d 'P:\OLMA\' /reg:32 /f >/dev/null 2>&1
+wine reg add 'HKCR\.pdf' /ve /d olmatest.pdf /f >/dev/null 2>&1
+wine reg add 'HKCR\olmatest.pdf\shell\open\command' /ve /f \
+  /d "\"$(winepath -w "$root/build-win/record-call.exe")\" \"%1\"" >/dev/null 2>&1
+for guide in Installation_GE.pdf Installation_EN.pdf; do echo "%PDF-1.4" >"$work/medium/$guide"; done
+
 export OLMA_CALL_RECORD
 OLMA_CALL_RECORD=$(winepath -w "$work/call.txt" 2>/dev/null)
 run_setup "$work/medium" --ui none --unattended --lang GE
+guide_in_medium() {
+  grep -qF "Installation guide: $(winepath -w "$work/medium" 2>/dev/null)\\Installation_" \
+    <<<"$err" && return 0
+  grep -F "Installation" <<<"$err" || echo "(no trace line of the guide)"
+  return 1
+}
+check "with Prog_Path on another drive the guide is found in the medium's folder" guide_in_medium
+check "the free space of the product folder's drive is measured" \
+  test -z "$(grep -F 'free Space of' <<<"$err")"
 check "an older revision's entry goes from the 32-bit view" lacks_entry 32 "OLMA 5.1 Rev 4001"
 check "an older revision's entry goes from the 64-bit view" lacks_entry 64 "OLMA 5.2 Rev 4102"
 check "this revision's entry stays" has_entry 32 "OLMA 5.3 Rev 4435"

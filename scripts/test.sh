@@ -13,9 +13,10 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_suite build
+# Here every warning is an error; a user's build only shows them.
+run_suite build -DOLMA_WARNINGS_AS_ERRORS=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-sanitize -DOLMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  run_suite build-sanitize -DOLMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DOLMA_WARNINGS_AS_ERRORS=ON
 # A short bounded fuzzing run of the package header check and Decipher, where clang is at hand.
 if command -v clang++ >/dev/null; then
   cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++

@@ -120,8 +120,9 @@ std::string UsageText() {
          "Exit status: 0 hand-off done, 2 package file rejected, 3 operating system rejected,\n"
          "4 ended by a host verdict, 5 main form closed without starting, 6 setup program\n"
          "could not be started, 7 too little disk space and nobody at the screen (ui none),\n"
-         "8 another copy of the launcher is running, 64 wrong command line. After a hand-off\n"
-         "whose setup program ended with another code than 0, that code\n"
+         "8 another copy of the launcher is running, 9 the product's settings could not be\n"
+         "written, 64 wrong command line. After a hand-off whose setup program ended with\n"
+         "another code than 0, that code\n"
 #ifdef _WIN32
          "(3010 and 1641: restart needed).\n";
 #else
@@ -141,7 +142,7 @@ std::string UsageBoxText() {
          "-- ARGUMENTS: appended to the setup program's command line\n"
          "\n"
          "Switches begin with / or - in any letter case. The exit code is the launcher's own "
-         "(0 done, 2 to 8, 64 wrong command line) or, after the hand-off, the setup program's "
+         "(0 done, 2 to 9, 64 wrong command line) or, after the hand-off, the setup program's "
          "(3010 and 1641: restart needed). olma-setup --help in a console shows every option.";
 }
 

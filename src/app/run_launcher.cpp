@@ -112,7 +112,7 @@ int RunLauncher(int argc, char** argv) {
     log.Write(LogHeading(words, ComputerName()));
   }
 
-  PosixFiles files;
+  PosixFiles files(machine);
   PosixShell shell(machine);
   PosixProcesses processes;
   // Made after the toolkit, so it is gone (and detached) before the toolkit goes.

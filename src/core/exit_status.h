@@ -12,6 +12,7 @@ enum ExitStatus : int {
   kExitSetupNotStarted = 6,
   kExitDiskSpace = 7,
   kExitAnotherCopy = 8,
+  kExitSettingsNotWritten = 9,
   kExitWrongCommandLine = 64,
 };
 

@@ -47,10 +47,10 @@ std::string FreeSpaceText(Trace& trace, std::int64_t bytes) {
 
 bool CheckFreeSpace(Launcher& launcher) {
   const std::optional<std::int64_t> free_space = launcher.checks.free_space;
-  if (free_space && *free_space > kNeededBytes) return true;
+  // Space that could not be measured is not checked (the measurement has said so).
+  if (!free_space || *free_space > kNeededBytes) return true;
 
-  // Space that could not be measured counts as too little, and the box names no amount.
-  const std::string amount = free_space ? FreeSpaceText(launcher.trace, *free_space) : "";
+  const std::string amount = FreeSpaceText(launcher.trace, *free_space);
   launcher.platform.toolkit.HideForm(launcher.forms.frm2);
   std::string message =
       "Free Disk space is less then 1.5 gByte\n"

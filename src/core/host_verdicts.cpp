@@ -26,14 +26,22 @@ constexpr std::string_view kSc12Text =
 constexpr std::string_view kSc13Text =
     "This OLMA Version is not\ntested with the SC13 host\nprocessor.\nInstall Software?\n";
 
+// The product folder's drive; the system drive when the folder names none (a first
+// installation, whose current drive is the medium: full or read-only) or when its drive
+// cannot be measured. With neither, the check is passed over: it must never keep the person
+// in a loop.
 void MeasureFreeSpace(Launcher& launcher) {
   Files& files = launcher.platform.files;
   const std::string& folder = launcher.settings.prog_path;
-  files.MakeDriveCurrent(folder);
-  launcher.checks.free_space = files.FreeBytesAvailable(folder);
-  if (!launcher.checks.free_space) {
-    launcher.trace.Line("free Space of " + folder + " cannot be measured");
+  std::optional<std::int64_t> bytes = files.FreeBytesAvailable(folder);
+  if (!bytes) {
+    launcher.trace.Line("free Space of " + folder +
+                        " cannot be measured: measuring the system drive");
+    bytes = files.FreeBytesOnSystemDrive();
+    if (!bytes)
+      launcher.trace.Line("free Space of the system drive cannot be measured: not checked");
   }
+  launcher.checks.free_space = bytes;
 }
 
 bool AskYes(Launcher& launcher, std::string_view text, std::string_view caption) {

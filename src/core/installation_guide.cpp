@@ -10,8 +10,10 @@ void OpenInstallationGuideOnce(Launcher& launcher) {
     Files& files = launcher.platform.files;
     const std::string path = files.CurrentDirectory() + kPathSeparator +
                              (german ? "Installation_GE.pdf" : "Installation_EN.pdf");
-    if (files.FileExists(path) && !launcher.platform.shell.OpenDocument(path)) {
-      launcher.trace.Line("Could not open: " + path);
+    if (files.FileExists(path)) {
+      launcher.trace.Line("Installation guide: " + path);
+      if (!launcher.platform.shell.OpenDocument(path))
+        launcher.trace.Line("Could not open: " + path);
     }
   }
   ++launcher.checks.guide_counter;

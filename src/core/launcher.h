@@ -51,7 +51,8 @@ struct PackageState {
 };
 
 struct SearchState {
-  int ipc_type = 0;  // 0 none identified, 1 SC12, 2 SC13, 3 W5100
+  int ipc_type = 0;       // 0 none identified, 1 SC12, 2 SC13, 3 W5100
+  std::string host_name;  // the name the host answered a search with; empty without one
 };
 
 // What the command line gives the setup program, and how it ended.

@@ -20,9 +20,13 @@ void ValidateDescriptor(Launcher& launcher) {
 
   const std::string path = launcher.settings.akt_path + launcher.settings.descriptor_file_name;
   Files& files = launcher.platform.files;
-  auto reader = files.FileExists(path) ? files.OpenRead(path) : nullptr;
-  if (!reader) {
+  if (!files.FileExists(path)) {
     launcher.trace.Line("Filenotfound:" + path);
+    return;
+  }
+  auto reader = files.OpenRead(path);
+  if (!reader) {
+    launcher.trace.Line("File not readable:" + path);
     return;
   }
   package.file_length = reader->Length();

@@ -45,8 +45,9 @@ void DescribeOperatingSystem(Launcher& launcher, const SystemObject& os, OsFacts
   line("  OSProductSuite = ", "OSProductSuite");
   line("  OSLanguage = ", "OSLanguage");
 
-  launcher.settings.language = "EN";  // stays when the identifier cannot be read
-  launcher.settings.language = LanguageCodeForOs(os.Number("OSLanguage"));
+  // The code changes only once the identifier is read: a failure leaves it matching cb1.
+  const std::int64_t os_language = os.Number("OSLanguage");
+  launcher.settings.language = LanguageCodeForOs(os_language);
   if (std::string architecture = os.Text("OSArchitecture"); HasText(architecture)) {
     facts.architecture = architecture;
   }

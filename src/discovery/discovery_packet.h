@@ -17,6 +17,7 @@ struct IPC_Address {
   std::int32_t Valid = -1;  // -1 no usable answer, 1 address only, 2 address and port
   std::string IP;           // dotted decimal; empty when Valid is -1
   std::uint16_t Port = 0;   // the host's port when Valid is 2
+  std::string Name;         // the name the host answered with; empty when Valid is -1
 };
 
 // The request that asks the host with this name for its address: the name as it is, a zero

@@ -68,6 +68,7 @@ IPC_Address FindHost(Launcher& launcher, const std::string& name) {
       continue;
     }
     record = ParseHostAnswer(launcher, answer, zero + 1);
+    if (record.Valid > 0) record.Name = answer.substr(0, zero);
   }
 
   for (int i = 0; i < 3; ++i) sockets.WSACleanup();

@@ -22,6 +22,15 @@ std::string Hexadecimal(std::uint32_t value) {
   return text;
 }
 
+// The host's name as the report shows it: control characters as "?".
+std::string ShownName(std::string name) {
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return name;
+}
+
 // Takes the address and port that the search finds in place of the name in IP.
 void SearchForHost(Launcher& launcher) {
   Settings& settings = launcher.settings;
@@ -30,6 +39,7 @@ void SearchForHost(Launcher& launcher) {
   trace.Line("Search for:" + settings.ip + ";");
   const IPC_Address found = FindHost(launcher, settings.ip);
   settings.ip = found.IP;
+  launcher.search.host_name = found.Name;
   if (found.Valid == 2) settings.port = found.Port;
   trace.Line(" ==> found on:" + settings.ip + ",");
   trace.Line(" with Port" + NumberText(settings.port) + ",");
@@ -61,7 +71,11 @@ void PollStatus(Launcher& launcher) {
 // The report on the status word; sets IPC_Type when the word names a type.
 std::string StatusReport(Launcher& launcher, std::uint32_t status) {
   const StatusReading reading = ReadStatusWord(status);
-  std::string report = "Results for:" + launcher.settings.ip + std::string(kReportBreak);
+  const std::string& name = launcher.search.host_name;
+  std::string report = name.empty()
+                           ? "Results for:" + launcher.settings.ip + std::string(kReportBreak)
+                           : "DHCP Name:" + ShownName(name) + std::string(kReportBreak) +
+                                 "Allocated IP:" + launcher.settings.ip + std::string(kReportBreak);
   report += "IPC_Status=" + Hexadecimal(status) + "  " + std::string(kReportBreak);
   report += reading.type_line;
   if (reading.ipc_type) launcher.search.ipc_type = *reading.ipc_type;
@@ -77,6 +91,7 @@ void SearchHost(Launcher& launcher) {
   Label& lbl_ret = launcher.forms.frm1.lbl_ret;
   Toolkit& toolkit = launcher.platform.toolkit;
   lbl_ret.caption = "No status requested" + std::string(kReportBreak) + settings.ip;
+  launcher.search.host_name.clear();
 
   if (Contains(settings.ip, ".")) {
     launcher.trace.Line("Fixed_IP_ADRESS:::" + settings.ip);

@@ -43,6 +43,8 @@ constexpr char kReadMeBatchName[] = "st.bat";
 void LockMainForm(Launcher& launcher) {
   MainForm& frm1 = launcher.forms.frm1;
   Toolkit& toolkit = launcher.platform.toolkit;
+  // The hand-off runs to its end: the close box does nothing until then.
+  frm1.closable = false;
   frm1.cmd1.enabled = false;
   toolkit.SetBusyCursor(true);
   frm1.cb1.enabled = false;
@@ -52,10 +54,27 @@ void LockMainForm(Launcher& launcher) {
   for (int round = 0; round < 3; ++round) toolkit.DoEvents();
 }
 
-void WriteProductConstants(Registry& registry) {
+// The product starts from its settings: one that cannot be written ends the hand-off before
+// any further program runs. Says so and returns false then.
+bool SettingWritten(Launcher& launcher, bool written, std::string_view name) {
+  if (written) return true;
+  const std::string reason = launcher.platform.registry.LastFailure();
+  launcher.trace.Line("Setting " + std::string(name) + " not written: " + reason);
+  Toolkit& toolkit = launcher.platform.toolkit;
+  toolkit.SetBusyCursor(false);
+  toolkit.MessageBox("The product's setting " + std::string(name) + " could not be written:\n" +
+                         reason + "\nInstallation aborted.",
+                     "Setup", MessageBoxButtons::kOk);
+  return false;
+}
+
+bool WriteProductConstants(Launcher& launcher) {
   for (const ConstantValue& constant : kProductConstants) {
-    registry.WriteNumber(kProductKey, constant.name, constant.value);
+    const bool written =
+        launcher.platform.registry.WriteNumber(kProductKey, constant.name, constant.value);
+    if (!SettingWritten(launcher, written, constant.name)) return false;
   }
+  return true;
 }
 
 std::string ReadMeName(const Launcher& launcher) {
@@ -100,9 +119,14 @@ void cmd1_Click(Launcher& launcher) {
   }
   const std::string work_folder = NormaliseFolder(*made_folder, kPathSeparator);
 
-  registry.WriteText(kProductKey, "Sprache", launcher.settings.language);
-  RunPackageList(launcher);
-  WriteProductConstants(registry);
+  const bool written = SettingWritten(
+      launcher, registry.WriteText(kProductKey, "Sprache", launcher.settings.language), "Sprache");
+  if (written) RunPackageList(launcher);
+  if (!written || !WriteProductConstants(launcher)) {
+    files.RemoveFolderIfEmpty(*made_folder);
+    EndLauncher(launcher, kExitSettingsNotWritten);
+    return;
+  }
 
   const std::string target_path = work_folder + kSetupProgramName;
   const std::string akt_path = NormaliseFolder(launcher.settings.akt_path, kPathSeparator);

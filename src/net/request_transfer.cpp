@@ -88,18 +88,40 @@ int WaitForAnswer(Launcher& launcher, SocketHandle socket) {
   Clock& clock = launcher.platform.clock;
   const int timeout_ms = launcher.settings.answer_timeout_ms;
   const std::int64_t deadline = clock.TickMs() + timeout_ms;
-  if (!net.data_arrived) LetMessagesRun(launcher, deadline, [&net] { return net.data_arrived; });
-  if (!net.data_arrived) {
+  // TCP is a stream: an answer may come in several reads, all within the same time.
+  int received = 0;
+  bool timed_out = false;
+  while (true) {
+    if (!net.data_arrived) LetMessagesRun(launcher, deadline, [&net] { return net.data_arrived; });
+    if (!net.data_arrived) {
+      timed_out = true;
+      break;
+    }
+    const int got =
+        launcher.platform.sockets.recv(socket, net.receive_buffer.data() + received,
+                                       static_cast<int>(net.receive_buffer.size()) - received, 0);
+    net.data_arrived = false;
+    // A stale notification finds nothing to read: the rest may still come in time.
+    if (got == kSocketError && received > 0 &&
+        launcher.platform.sockets.WSAGetLastError() == kWsaEwouldblock) {
+      continue;
+    }
+    if (got <= 0) break;
+    received += got;
+    if (received >= static_cast<int>(kStatusAnswerSize) ||
+        received == static_cast<int>(net.receive_buffer.size())) {
+      break;
+    }
+  }
+  if (timed_out && received == 0) {
     launcher.trace.Line("Keine Daten eingelesen:" + std::string(kTraceSeparator) +
                         NumberText(deadline - clock.TickMs()) + std::string(kTraceSeparator) +
                         "Timeout=" + NumberText(timeout_ms));
-    return 0;
+  } else if (timed_out) {
+    launcher.trace.Line("Answer incomplete:" + NumberText(received) + " bytes" +
+                        std::string(kTraceSeparator) + "Timeout=" + NumberText(timeout_ms));
   }
-
-  const int received = launcher.platform.sockets.recv(
-      socket, net.receive_buffer.data(), static_cast<int>(net.receive_buffer.size()), 0);
-  net.data_arrived = false;
-  if (received <= 0) return 0;
+  if (received == 0) return 0;
   const std::uint16_t answer_code =
       static_cast<std::uint16_t>(net.receive_buffer[0] | (net.receive_buffer[1] << 8));
   if (answer_code == kStatusAnswerCode && received >= static_cast<int>(kStatusAnswerSize)) {

@@ -65,11 +65,13 @@ class Files {
   virtual std::optional<std::string> MakeWorkFolder() = 0;
   // False when the folder is not empty or cannot be removed.
   virtual bool RemoveFolderIfEmpty(const std::string& path) = 0;
-  // Makes the drive that holds the path the current drive, where the system has drives.
-  virtual void MakeDriveCurrent(const std::string& path) = 0;
-  // The bytes this user may still write on the file system that holds the path (or would
-  // hold it, for a path that does not exist yet); nullopt when they cannot be measured.
-  virtual std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) = 0;
+  // The bytes this user may still write on the drive that the folder names (or would hold
+  // it, for a folder that does not exist yet), measured without changing the current folder;
+  // nullopt when the folder names no drive ("\\", a relative path) or the drive cannot be
+  // measured (a drive that is gone, an offline share).
+  virtual std::optional<std::int64_t> FreeBytesAvailable(const std::string& folder) = 0;
+  // The same for the drive the system itself lives on; nullopt when it cannot be measured.
+  virtual std::optional<std::int64_t> FreeBytesOnSystemDrive() = 0;
 };
 
 }  // namespace olma

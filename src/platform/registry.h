@@ -32,6 +32,10 @@ class Registry {
   // store cannot be written.
   virtual bool DeleteKey(std::string_view key) = 0;
 
+  // Why the last write or delete that failed did so, in one line for a person ("" while
+  // none has failed).
+  virtual std::string LastFailure() const = 0;
+
   // The other view of the hive where the system keeps one apart (64-bit Windows keeps the
   // keys of 32-bit programs separately); nullptr where there is only one. A search that
   // must find entries of either kind of program searches both and changes an entry in the

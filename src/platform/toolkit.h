@@ -85,11 +85,19 @@ struct Form {
   std::function<void()> Load;
   std::function<void()> Activate;  // each time the form is shown
   std::function<void()> Close;     // the form is being closed
+  // Whether the person's close box closes it now (the launcher locks it while it works).
+  bool closable = true;
   std::function<void()> ReSize;
   std::function<void(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
                      std::intptr_t lparam)>
       Message;
 };
+
+// Only a form that has a Close handler is the person's to close, and only while it is not
+// locked.
+inline bool PersonMayClose(const Form& form) {
+  return form.Close && form.closable;
+}
 
 enum class MessageBoxButtons { kOk, kYesNo };
 // The platform's numbering of the buttons.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/main_loop.h"
+#include "core/run_flag.h"
 #include "core/settings.h"
 #include "fakes/box_log.h"
 #include "fakes/package_bytes.h"
@@ -54,6 +55,15 @@ TEST_F(PassTest, TooLittleSpaceEndsWithStatus7WhenNobodyCanFreeIt) {
   EXPECT_EQ(Passes(), 1);
 }
 
+TEST_F(PassTest, SpaceThatCannotBeMeasuredAnywhereLetsThePassGoOnToTheMainForm) {
+  t.launcher.nobody_at_screen = true;
+  t.files.free_bytes = std::nullopt;
+  t.files.system_free_bytes = std::nullopt;
+  EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);
+  EXPECT_EQ(BoxCaptions(t.err.str()), std::vector<std::string>{"No IPC found"});
+  EXPECT_EQ(Passes(), 1);
+}
+
 TEST_F(PassTest, TooLittleSpaceStartsANewPassThatChecksEverythingAgain) {
   t.files.next_free_bytes = {1'000'000'000};  // then enough: someone freed space
   EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);
@@ -61,6 +71,34 @@ TEST_F(PassTest, TooLittleSpaceStartsANewPassThatChecksEverythingAgain) {
             (std::vector<std::string>{"No IPC found", "Disk Space too small", "No IPC found"}));
   EXPECT_EQ(Passes(), 2);
   EXPECT_EQ(t.system_query.monikers.size(), 2u);
+}
+
+// Someone changes the host settings while the first pass waits: the next pass reads them anew.
+TEST_F(PassTest, EveryPassReadsIpAndPortAgain) {
+  const std::string first_port = *t.registry.ReadText(kProductKey, "Port");
+  t.files.next_free_bytes = {1'000'000'000};
+  t.files.on_measure = [this] {
+    t.registry.WriteText(kProductKey, "IP", "127.0.0.2");
+    t.registry.WriteText(kProductKey, "Port", "1");
+  };
+  EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);
+  const std::string err = t.err.str();
+  const auto first = err.find("OLMA_IP=127.0.0.1 Port=" + first_port + "\n");
+  const auto second = err.find("OLMA_IP=127.0.0.2 Port=1\n");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_NE(second, std::string::npos) << err;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(Passes(), 2);
+}
+
+TEST_F(PassTest, TheWaitFormIsHiddenOnceTheMainFormShows) {
+  std::vector<bool> wait_form_visible;
+  t.launcher.forms.frm1.Close = [this, &wait_form_visible] {
+    wait_form_visible.push_back(t.launcher.forms.frm2.visible);
+    RequestQuit(t.launcher);
+  };
+  EXPECT_EQ(MainProgram(t.launcher), kExitClosedWithoutStart);
+  EXPECT_EQ(wait_form_visible, std::vector<bool>{false});
 }
 
 TEST_F(PassTest, ClosesTheMixerThenTheProductBeforeTheChecks) {

@@ -33,7 +33,6 @@ TEST(CheckFreeSpace, NeedsMoreThan152BillionBytesAndNamesTheAmount) {
       {654'321, false, "free Space=654.32kB", "654.32 kB"},
       {999, false, "free Space=1.00kB", "1.00 kB"},
       {0, false, "free Space=0.00kB", "0.00 kB"},
-      {std::nullopt, false, "", ""},  // not measured: too little, and no amount to show
   };
   for (const SpaceCase& c : cases) {
     SCOPED_TRACE(c.free_bytes ? std::to_string(*c.free_bytes) : "not measured");

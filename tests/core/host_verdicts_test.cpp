@@ -1,4 +1,5 @@
 #include "core/host_verdicts.h"
+#include "core/pass_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -158,11 +159,35 @@ TEST(RunHostVerdicts, MeasuresTheFreeSpaceOfTheProductFolderFirst) {
   EXPECT_EQ(t.files.measured, std::vector<std::string>{"/opt/olma/"});
   EXPECT_EQ(searches_at_measure, 1);
   EXPECT_EQ(t.launcher.checks.free_space, 1234);
+}
 
-  t.files.free_bytes = std::nullopt;
-  RunHostVerdicts(t.launcher, search);
-  EXPECT_EQ(t.launcher.checks.free_space, std::nullopt);
-  EXPECT_TRUE(t.Traced("free Space of /opt/olma/ cannot be measured"));
+// A product folder that names no drive (a first installation: the current drive is the
+// medium, a DVD with 0 bytes free), or whose drive is gone, is measured on the system drive;
+// when that fails too, the check is passed over instead of asking again and again.
+TEST(RunHostVerdicts, MeasuresTheSystemDriveWhenTheProductFoldersCannotBe) {
+  struct Case {
+    std::optional<std::int64_t> system_bytes;
+    std::optional<std::int64_t> measured;
+    bool enough;
+  };
+  const Case cases[] = {{5'000'000'000, 5'000'000'000, true},
+                        {1'000, 1'000, false},
+                        {std::nullopt, std::nullopt, true}};
+  for (const Case& c : cases) {
+    TestLauncher t;
+    InitSettings(t.launcher);
+    t.launcher.settings.prog_path = "Q:\\OLMA\\";
+    t.files.free_bytes = std::nullopt;
+    t.files.system_free_bytes = c.system_bytes;
+    RunHostVerdicts(t.launcher, [](Launcher&) {});
+    EXPECT_EQ(t.files.measured, (std::vector<std::string>{"Q:\\OLMA\\", "(system drive)"}));
+    EXPECT_EQ(t.launcher.checks.free_space, c.measured);
+    EXPECT_TRUE(
+        t.Traced("free Space of Q:\\OLMA\\ cannot be measured: measuring the system drive"));
+    EXPECT_EQ(t.Traced("free Space of the system drive cannot be measured: not checked"),
+              !c.system_bytes);
+    EXPECT_EQ(CheckFreeSpace(t.launcher), c.enough);
+  }
 }
 
 }  // namespace

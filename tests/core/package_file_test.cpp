@@ -56,6 +56,17 @@ TEST(DescriptorValidation, LengthAndIdentifierDecide) {
   }
 }
 
+TEST(DescriptorValidation, AFileThatCannotBeReadIsTracedAsSuchNotAsMissing) {
+  TestLauncher t;
+  t.medium.Write("Data.dat", RawPackage("OLInst1.0", 100, 100));
+  t.files.unreadable.insert(t.medium / "Data.dat");
+  InitSettings(t.launcher);
+  ValidateDescriptor(t.launcher);
+  EXPECT_TRUE(t.Traced("File not readable:" + t.medium / "Data.dat"));
+  EXPECT_FALSE(t.Traced("Filenotfound:" + t.medium / "Data.dat"));
+  EXPECT_FALSE(DescriptorIsValid(t.launcher));
+}
+
 TEST(DescriptorValidation, TracesLengthsOrTheMissingFile) {
   TestLauncher t;
   InitSettings(t.launcher);

@@ -258,6 +258,7 @@ TEST_F(SystemInfoTest, AFailingServiceEndsTheQuestionsAndTheVerdictJudgesWhatWas
     InitSettings(fresh.launcher);
     // Before the run: English chosen, while the system says German.
     fresh.launcher.forms.frm1.cb1.SetListIndex(1);
+    fresh.launcher.settings.language = "EN";
     c.break_service(fresh.system_query);
     QuerySystemInfo(fresh.launcher);
 
@@ -275,6 +276,22 @@ TEST_F(SystemInfoTest, AFailingServiceEndsTheQuestionsAndTheVerdictJudgesWhatWas
     EXPECT_EQ(fresh.toolkit.TraceWindowShown(), !c.accepted);
     EXPECT_EQ(fresh.registry.ReadNumber(kProductKey, "Win_Version"), c.win_version);
   }
+}
+
+// A German installation whose system names its language in a form that is no number: the
+// person keeps seeing German, and German is what the hand-off is told.
+TEST(SystemInfoLanguage, AnUnreadableIdentifierLeavesTheCodeAndTheBoxTogether) {
+  TestLauncher t;
+  t.registry.WriteText(kProductKey, "Sprache", "GE");
+  InitSettings(t.launcher);
+  ASSERT_EQ(t.launcher.forms.frm1.cb1.list_index, 0);
+  t.system_query.OperatingSystem()["OSLanguage"] = "Deutsch (Deutschland)";
+
+  QuerySystemInfo(t.launcher);
+
+  EXPECT_TRUE(t.Traced("Object could not initialized"));
+  EXPECT_EQ(t.launcher.settings.language, "GE");
+  EXPECT_EQ(t.launcher.forms.frm1.cb1.list_index, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ class MemoryRegistry : public Registry {
  public:
   // Every write and delete fails, as without administrator rights.
   bool fail_writes = false;
+  // Writes of the value of this name fail (none when empty).
+  std::string failing_value;
+  // Told the name of every value about to be written.
+  std::function<void(const std::string&)> on_write;
 
   std::optional<std::string> ReadText(std::string_view key, std::string_view name) override {
     const Value* value = Find(key, name);
@@ -51,11 +56,14 @@ class MemoryRegistry : public Registry {
   }
 
   bool DeleteKey(std::string_view key) override {
-    if (fail_writes || key.empty()) return false;
+    if (fail_writes) return Fail(key);
+    if (key.empty()) return false;
     return std::erase_if(keys_, [&](const Key& stored) {
              return Same(stored.path, key) || PathBelow(stored.path, key);
            }) > 0;
   }
+
+  std::string LastFailure() const override { return last_failure_; }
 
  private:
   struct Value {
@@ -94,8 +102,16 @@ class MemoryRegistry : public Registry {
     return found == stored->values.end() ? nullptr : &*found;
   }
 
+  bool Fail(std::string_view where) {
+    last_failure_ = std::string(where) + ": access denied";
+    return false;
+  }
+
   bool Store(std::string_view key, Value value) {
-    if (fail_writes) return false;
+    if (on_write) on_write(value.name);
+    if (fail_writes || (!failing_value.empty() && Same(value.name, failing_value))) {
+      return Fail(std::string(key) + "\\" + value.name);
+    }
     if (Value* stored = Find(key, value.name)) {
       value.name = stored->name;
       *stored = std::move(value);
@@ -108,6 +124,7 @@ class MemoryRegistry : public Registry {
   }
 
   std::vector<Key> keys_;
+  std::string last_failure_;
 };
 
 }  // namespace olma

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ class FolderFiles : public NativeFiles {
     if (no_work_folder) return std::nullopt;
     return NativeFiles::MakeWorkFolder();
   }
+  std::unique_ptr<FileReader> OpenRead(const std::string& path) override {
+    if (unreadable.contains(path)) return nullptr;
+    return NativeFiles::OpenRead(path);
+  }
   bool RemoveFile(const std::string& path) override {
     operations.push_back("remove " + path);
     return NativeFiles::RemoveFile(path);
@@ -47,21 +53,29 @@ class FolderFiles : public NativeFiles {
   }
   std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override {
     measured.push_back(path);
+    if (on_measure) on_measure();
     if (next_free_bytes.empty()) return free_bytes;
     const auto bytes = next_free_bytes.front();
     next_free_bytes.pop_front();
     return bytes;
+  }
+  std::optional<std::int64_t> FreeBytesOnSystemDrive() override {
+    measured.push_back("(system drive)");
+    return system_free_bytes;
   }
 
   std::string current;
   std::string program_folder;
   std::vector<std::string> operations;
   std::vector<std::string> made_executable;
-  bool no_work_folder = false;  // as when the temporary folder cannot be written
+  bool no_work_folder = false;       // as when the temporary folder cannot be written
+  std::set<std::string> unreadable;  // files that exist but cannot be opened
   // Measured one after the other, then free_bytes every time.
   std::deque<std::optional<std::int64_t>> next_free_bytes;
   std::optional<std::int64_t> free_bytes = 100'000'000'000;
+  std::optional<std::int64_t> system_free_bytes = 200'000'000'000;
   std::vector<std::string> measured;
+  std::function<void()> on_measure;  // told before each measurement of the product folder
 };
 
 // The machine folder's shell, with documents recorded instead of opened.

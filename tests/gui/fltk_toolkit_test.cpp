@@ -78,7 +78,8 @@ TEST_F(FltkToolkitTest, WidgetsFollowThePlainFormAfterEachRound) {
 
   frm1.caption = "Install OLMA Version 5.3";
   frm1.lbl4.caption = "Language:";
-  frm1.lbl_ret.caption = "IPC type W5100\nmail@host\n3\n4";
+  // The report's pairs of backslash and n are its line breaks; "@" would start a symbol.
+  frm1.lbl_ret.caption = "IPC type W5100\\nmail@host\\n3\\n4 C:\\OLMA";
   frm1.cmd1.caption = "Start installation now...";
   frm1.cmd1.enabled = false;
   frm1.chk1.value = 1;
@@ -93,9 +94,8 @@ TEST_F(FltkToolkitTest, WidgetsFollowThePlainFormAfterEachRound) {
 
   EXPECT_STREQ(WindowOf(frm1)->label(), "Install OLMA Version 5.3");
   EXPECT_STREQ(WidgetOf<Fl_Widget>(frm1, frm1.lbl4)->label(), "Language:");
-  // "@" would start a symbol; it stays a plain character.
   EXPECT_STREQ(WidgetOf<Fl_Widget>(frm1, frm1.lbl_ret)->label(),
-               "IPC type W5100\nmail@@host\n3\n4");
+               "IPC type W5100\nmail@@host\n3\n4 C:\\OLMA");
   auto* cmd1 = WidgetOf<Fl_Button>(frm1, frm1.cmd1);
   EXPECT_STREQ(cmd1->label(), "Start installation now...");
   EXPECT_FALSE(cmd1->active());
@@ -190,6 +190,32 @@ TEST_F(FltkToolkitTest, CloseBoxClosesOnlyAFormWithACloseHandler) {
   EXPECT_TRUE(frm2.visible);
   EXPECT_NE(WindowOf(frm2), nullptr);
   EXPECT_TRUE(toolkit_->HasCurrentForm());
+}
+
+// While the launcher works (the hand-off), the main form's close box does nothing.
+TEST_F(FltkToolkitTest, ALockedFormIgnoresItsCloseBox) {
+  MainForm frm1;
+  MainForm other;
+  int closes = 0;
+  frm1.Close = [&] { ++closes; };
+  other.Close = [] {};
+  toolkit_->ShowForm(frm1);
+  toolkit_->ShowForm(other);
+  toolkit_->DoEvents();
+  frm1.closable = false;
+  XClient person;
+  person.RequestClose(toolkit_->NativeWindow(frm1));
+  // Requests are handled in order: once the other form is closed, frm1's has been handled.
+  person.RequestClose(toolkit_->NativeWindow(other));
+  ASSERT_TRUE(RoundsUntil([&] { return !other.loaded; }));
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(frm1.loaded);
+  EXPECT_TRUE(frm1.visible);
+
+  frm1.closable = true;
+  person.RequestClose(toolkit_->NativeWindow(frm1));
+  ASSERT_TRUE(RoundsUntil([&] { return !frm1.loaded; }));
+  EXPECT_EQ(closes, 1);
 }
 
 struct BoxCase {

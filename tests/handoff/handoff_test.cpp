@@ -38,8 +38,9 @@ std::vector<std::string> Lines(const std::string& text) {
 // setup program in Data.dat that notes how it was started, both read-me documents, and an
 // older revision's uninstall entry.
 struct Medium {
-  explicit Medium(const std::string& folder_name, bool with_package = true)
-      : t(FormsStayOpen(), Ticks::kLive), folder(t.medium / folder_name) {
+  explicit Medium(const std::string& folder_name, bool with_package = true,
+                  HeadlessOptions options = FormsStayOpen())
+      : t(options, Ticks::kLive), folder(t.medium / folder_name) {
     t.files.current = folder;
     t.files.program_folder = folder;
     if (with_package) {
@@ -146,6 +147,89 @@ TEST(Handoff, WritesTheLanguageAndTheProductConstantsOverWhatWasStored) {
     const std::string name(name_view);
     EXPECT_EQ(t.registry.ReadNumber(kProductKey, name), value) << name;
   }
+}
+
+TEST(Handoff, WritesTheLanguageBeforeThePackagesAndTheConstantsAfterThem) {
+  Medium medium("medium", false);
+  TestLauncher& t = medium.t;
+  t.medium.WriteProgram("medium/tool.exe", "echo ran >> '" + (t.machine / "packages.log") + "'");
+  t.medium.Write("medium/FullInst.dat", "tool.exe,0\r\n");
+  // Each value written, and whether the package had run by then.
+  std::vector<std::pair<std::string, bool>> writes;
+  t.registry.on_write = [&](const std::string& name) {
+    writes.emplace_back(name, std::filesystem::exists(t.machine / "packages.log"));
+  };
+
+  medium.PressStart(0, "GE");
+
+  std::vector<std::pair<std::string, bool>> expected = {{"Sprache", false}};
+  for (const auto& [name, value] : testing::kExpectedProductNumbers) {
+    expected.emplace_back(std::string(name), true);
+  }
+  EXPECT_EQ(writes, expected);
+}
+
+// The product would start without its settings: the first write that fails ends the
+// hand-off before any further program runs.
+TEST(Handoff, ASettingThatCannotBeWrittenEndsTheHandoffWithStatus9) {
+  struct Case {
+    std::string failing;  // the value whose write fails; empty: every write
+    std::string named;    // the value the box names
+    bool package_ran;
+  };
+  const Case cases[] = {
+      {"", "Sprache", false},
+      {"Sprache", "Sprache", false},
+      {"Poll_Aud", "Poll_Aud", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    Medium medium("medium");
+    TestLauncher& t = medium.t;
+    t.medium.WriteProgram("medium/tool.exe", "echo ran >> '" + (t.machine / "packages.log") + "'");
+    t.medium.Write("medium/FullInst.dat", "tool.exe,0\r\n");
+    t.registry.fail_writes = c.failing.empty();
+    t.registry.failing_value = c.failing;
+
+    medium.PressStart(0, "GE");
+
+    const std::string err = t.err.str();
+    const std::string box = "[message box] Setup\n  The product's setting " + c.named +
+                            " could not be written:\n  SOFTWARE\\Morvelia\\OLMA\\System\\" +
+                            c.named + ": access denied\n  Installation aborted.\n";
+    EXPECT_NE(err.find(box), std::string::npos) << err;
+    EXPECT_EQ(err.find("[message box]"), err.rfind("[message box]")) << err;
+    EXPECT_EQ(static_cast<int>(t.launcher.exit_status), 9);
+    EXPECT_TRUE(QuitRequested(t.launcher));
+    EXPECT_FALSE(t.launcher.forms.frm1.loaded);
+    EXPECT_FALSE(t.toolkit.busy());
+    EXPECT_EQ(std::filesystem::exists(t.machine / "packages.log"), c.package_ran);
+    EXPECT_TRUE(medium.SetupStart().empty());
+    EXPECT_FALSE(std::filesystem::exists(t.machine / "opened.log"));
+    EXPECT_TRUE(std::filesystem::exists(t.machine / "old/unins.exe"));
+    EXPECT_TRUE(t.files.operations.empty());
+  }
+}
+
+// Nobody at the screen: the headless toolkit presses the close box of the visible form in
+// every idle round, here while a package and the setup program run.
+TEST(Handoff, TheMainFormsCloseBoxDoesNothingWhileTheHandoffRuns) {
+  Medium medium("medium", true, HeadlessOptions{});
+  TestLauncher& t = medium.t;
+  t.medium.WriteProgram("medium/tool.exe", "echo ran >> '" + (t.machine / "packages.log") + "'");
+  t.medium.Write("medium/FullInst.dat", "tool.exe,0\r\n");
+  int closed_while_running = 0;
+  t.launcher.forms.frm1.Close = [&] {
+    if (!std::filesystem::exists(t.machine / "opened.log")) ++closed_while_running;
+  };
+
+  medium.PressStart(0, "GE");
+
+  EXPECT_EQ(closed_while_running, 0);
+  EXPECT_EQ(t.machine.Read("packages.log"), "ran\n");
+  EXPECT_FALSE(medium.SetupStart().empty());
+  EXPECT_EQ(t.launcher.exit_status, kExitHandoffDone);
+  EXPECT_EQ(t.launcher.forms.frm1.cb1.items, (std::vector<std::string>{"Deutsch", "English"}));
 }
 
 TEST(Handoff, SetupProgramThatCannotStartIsReportedAndTheRestStillRuns) {

@@ -60,6 +60,8 @@ TEST(TransferRequest, StatusWordComesOnTheFirstRequest) {
       {{"--status", "0x10011"}, 0x10011, false},  // bits above the low 16 are not judged
       {{"--status", "0x200"}, 0x200, true},       // kept all the same
       {{"--status", "0x11", "--fault", "flip"}, 0x11, true},
+      // TCP is a stream: an answer that comes in two segments is taken whole.
+      {{"--status", "0x11", "--fault", "split"}, 0x11, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sim.back());

@@ -101,9 +101,10 @@ TEST_P(FoundHostTest, AnswerGivesAddressAndPortWhereTheStatusIsAsked) {
   EXPECT_TRUE(run.Traced(" .Valid= 2,"));
   // The status was asked over TCP at the port the answer named.
   EXPECT_NE(host.Output().find("connection from 10.201.1.1"), std::string::npos);
+  // A host found by its name: the report opens with the name it answered with.
   EXPECT_EQ(run["label"],
-            "Results for:10.201.1.2\\nIPC_Status=0x200  \\nIPCType=SC13 (100MB Speed) "
-            "\\nUplinkSpeed: 100 MB");
+            "DHCP Name:IPC7\\nAllocated IP:10.201.1.2\\nIPC_Status=0x200  \\nIPCType=SC13 (100MB "
+            "Speed) \\nUplinkSpeed: 100 MB");
   EXPECT_EQ(run["ipc_type"], "2");
 }
 
@@ -111,6 +112,21 @@ INSTANTIATE_TEST_SUITE_P(Names, FoundHostTest,
                          ::testing::Values(NameCase{"Named", "IPC7", "49 50 43 37 00 5c 00 00 00"},
                                            NameCase{"EmptyName", "", "00 5c 00 00 00"}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A host that answers by broadcast (one in another subnet than the launcher's must) is found
+// as on Windows, where a socket bound to an interface's address also gets its broadcasts.
+TEST_F(DiscoveryNetnsTest, HostThatAnswersByBroadcastIsFound) {
+  Background& host = StartHost(Reach("h"), {"--udp-reply", "broadcast"});
+
+  const ProbeRun run = Probe({"find", "IPC1"});
+
+  EXPECT_NE(host.Output().find("udp: answer to 255.255.255.255:1911 from 10.201.1.2"),
+            std::string::npos)
+      << host.Output();
+  EXPECT_EQ(run["valid"], "2");
+  EXPECT_EQ(run["ip"], "10.201.1.2");
+  EXPECT_EQ(run["port"], kHostPort);
+}
 
 TEST_F(DiscoveryNetnsTest, HostBehindTheSecondAddressIsFoundAfterTheFirst) {
   Reach("empty");

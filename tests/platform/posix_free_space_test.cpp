@@ -20,8 +20,18 @@ TEST(PosixFiles, FreeSpaceOfThePathsNearestExistingFolder) {
   EXPECT_EQ(files.FreeBytesAvailable("/proc/no/such/folder/"), 0);
   const std::string file = folder.WriteFile("plain", "x");
   EXPECT_TRUE(files.FreeBytesAvailable(file + "/below/a/file").has_value());
-  EXPECT_TRUE(files.FreeBytesAvailable("").has_value());
-  EXPECT_TRUE(files.FreeBytesAvailable("relative/not/there/").has_value());
+}
+
+// An empty product folder setting, the root alone or a relative folder (which would be on the
+// medium) names no drive: the system's stands in, the file system of the machine folder.
+TEST(PosixFiles, AFolderThatNamesNoDriveIsNotMeasuredButTheSystemDriveIs) {
+  PosixFiles files("/proc/olma/machine");
+  for (const std::string folder : {"", "/", "relative/not/there/", "./"}) {
+    EXPECT_EQ(files.FreeBytesAvailable(folder), std::nullopt) << folder;
+  }
+  EXPECT_EQ(files.FreeBytesOnSystemDrive(), 0);
+  TestFolder folder;
+  EXPECT_GT(PosixFiles(folder.path() + "/machine").FreeBytesOnSystemDrive().value_or(0), 0);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class RootedRegistry : public Registry {
     return !key.empty() && real_.DeleteKey(Below(key));
   }
   Registry* OtherView() override { return other_view_.get(); }
+  std::string LastFailure() const override { return real_.LastFailure(); }
 
   // The path below the real hive that a key path of this one stands for.
   std::string Below(std::string_view key) const {

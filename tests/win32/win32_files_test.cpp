@@ -166,7 +166,7 @@ TEST(Win32Files, CreatingAFolderNeedsItsParentAndFailsWhereOneIsThere) {
   EXPECT_TRUE(fs::is_directory(NativePath(folder / "Morvelia")));
 }
 
-TEST(Win32Files, FreeSpaceIsThatOfTheNearestFolderThatExists) {
+TEST(Win32Files, FreeSpaceIsThatOfTheFoldersDrive) {
   Win32Files files;
   TempFolder folder;
   ULARGE_INTEGER available{};
@@ -194,6 +194,24 @@ TEST(Win32Files, FreeSpaceOfADriveThatIsNotThereCannotBeMeasured) {
   EXPECT_EQ(files.FreeBytesAvailable(std::string(1, missing) + ":\\OLMA\\"), std::nullopt);
 }
 
+// "\\" is what an empty product folder setting becomes: on a first installation the current
+// drive is the medium, so neither it nor a relative folder names the drive to measure.
+TEST(Win32Files, AFolderWithoutADriveIsNotMeasuredButTheSystemDriveIs) {
+  Win32Files files;
+  for (const std::string folder : {"\\", "", "OLMA\\", "\\OLMA\\"}) {
+    EXPECT_EQ(files.FreeBytesAvailable(folder), std::nullopt) << folder;
+  }
+  wchar_t windows[MAX_PATH + 1] = {};
+  ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
+  const std::wstring root = std::wstring(windows, 2) + L"\\";
+  ULARGE_INTEGER available{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr));
+  const auto system = files.FreeBytesOnSystemDrive();
+  ASSERT_TRUE(system.has_value());
+  const auto expected = static_cast<double>(available.QuadPart);
+  EXPECT_NEAR(static_cast<double>(*system), expected, expected / 100 + 1e6);
+}
+
 TEST_F(KeepsCurrentDirectory, CurrentDirectoryHasNoTrailingSeparatorButADrivesRootKeepsIt) {
   ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder_.path()).c_str()));
   EXPECT_EQ(fs::path(Wide(files_.CurrentDirectory())), fs::path(Wide(folder_.path())));
@@ -203,23 +221,26 @@ TEST_F(KeepsCurrentDirectory, CurrentDirectoryHasNoTrailingSeparatorButADrivesRo
   EXPECT_EQ(files_.CurrentDirectory(), "C:\\");
 }
 
-TEST_F(KeepsCurrentDirectory, APathOnAnotherDriveMakesThatDriveCurrent) {
+TEST_F(KeepsCurrentDirectory, MeasuringAnotherDriveLeavesTheCurrentFolderAsItWas) {
   wchar_t system[MAX_PATH + 1] = {};
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH + 1), 0u);
   ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder_.path()).c_str()));
   const char folder_drive = files_.CurrentDirectory().front();
-  // Any other drive that exists: the system's own, else the first other one.
+  // Any other drive that can be measured: the system's own, else the first other one.
   char other = static_cast<char>(system[0]);
-  const DWORD drives = GetLogicalDrives();
+  ULARGE_INTEGER available{};
   for (char letter = 'A'; letter <= 'Z' && other == folder_drive; ++letter) {
-    if (letter != folder_drive && (drives & (1u << (letter - 'A'))) != 0) other = letter;
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
+    if (letter != folder_drive && GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
+      other = letter;
+    }
   }
   if (other == folder_drive) GTEST_SKIP() << "only one drive";
 
-  files_.MakeDriveCurrent("relative\\folder");
-  EXPECT_EQ(files_.CurrentDirectory().front(), folder_drive);
-  files_.MakeDriveCurrent(std::string(1, other) + ":\\any\\folder\\setup.exe");
-  EXPECT_EQ(std::toupper(files_.CurrentDirectory().front()), std::toupper(other));
+  const std::string before = files_.CurrentDirectory();
+  EXPECT_TRUE(files_.FreeBytesAvailable(std::string(1, other) + ":\\any\\folder\\").has_value());
+  EXPECT_TRUE(files_.FreeBytesOnSystemDrive().has_value());
+  EXPECT_EQ(files_.CurrentDirectory(), before);
 }
 
 TEST(Win32Files, TheProgramFolderHoldsTheRunningProgram) {

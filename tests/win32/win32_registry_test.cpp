@@ -121,6 +121,28 @@ TEST(Win32Registry, WritesTextWithItsEndAndNumbersAsDoubleWords) {
   EXPECT_EQ(port->bytes, (std::vector<BYTE>{0x75, 0x07, 0, 0}));
 }
 
+// A key below a volatile one must be volatile too: the system refuses the write, and the
+// launcher learns why.
+TEST(Win32Registry, AWriteTheSystemRefusesFailsWithTheSystemsReason) {
+  const auto hive = TestHive();
+  EXPECT_EQ(hive->LastFailure(), "");
+  HKEY made = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(hive->Below("Volatile")).c_str(), 0, nullptr,
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &made,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(made);
+
+  EXPECT_FALSE(hive->WriteText("Volatile\\Lasting", "Sprache", "GE"));
+  const std::string failure = hive->LastFailure();
+  EXPECT_NE(failure.find("Volatile\\Lasting\\Sprache cannot be written: "), std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find("(" + std::to_string(ERROR_CHILD_MUST_BE_VOLATILE) + ")"),
+            std::string::npos)
+      << failure;
+  EXPECT_TRUE(hive->WriteNumber("Volatile", "Poll_Aud", 0));
+}
+
 TEST(Win32Registry, TheLaunchersViewIsThe32BitOneAndEachViewKeepsItsOwnKeys) {
   const auto hive = TestHive();
   Registry& launchers = *hive;

@@ -18,7 +18,7 @@ const std::map<std::string_view, AnswerFault> kFaults = {
     {"late", AnswerFault::kLate},         {"short", AnswerFault::kShort},
     {"code", AnswerFault::kForeignCode},  {"long", AnswerFault::kLong},
     {"close", AnswerFault::kCloseAtOnce}, {"reset", AnswerFault::kReset},
-    {"flip", AnswerFault::kFlipBit},
+    {"flip", AnswerFault::kFlipBit},      {"split", AnswerFault::kSplit},
 };
 
 // A whole number in decimal, or in hexadecimal after "0x", within [low, high].
@@ -97,7 +97,7 @@ const std::map<std::string_view, ValueOption>& ValueOptions() {
           if (found != kFaults.end()) o.tcp.fault = found->second;
           return found != kFaults.end();
         },
-        "none, silent, late, short, code, long, close, reset or flip"}},
+        "none, silent, late, short, code, long, close, reset, flip or split"}},
       {"--delay",
        {NumberInto(&SimOptions::tcp, &TcpOptions::delay_ms, 0, 600000),
         "milliseconds up to 600000"}},
@@ -141,6 +141,12 @@ const std::map<std::string_view, ValueOption>& ValueOptions() {
       {"--udp-delay",
        {NumberInto(&SimOptions::udp, &UdpOptions::delay_ms, 0, 600000),
         "milliseconds up to 600000"}},
+      {"--udp-reply",
+       {[](SimOptions& o, std::string_view text) {
+          o.udp.reply_broadcast = text == "broadcast";
+          return text == "broadcast" || text == "requester";
+        },
+        "requester or broadcast"}},
       {"--udp-answers",
        {NumberInto(&SimOptions::udp, &UdpOptions::answer_count, 2, 100), "a count from 2 to 100"}},
       {"--exit-after",
@@ -183,6 +189,7 @@ std::string SimUsage() {
          "                    [--delay MS] [--answer-code N] [--long-size N]\n"
          "                    [--udp [--name NAME] [--answer-name NAME] [--udp-size 4|6]\n"
          "                    [--udp-address A] [--udp-fault MODE] [--udp-delay MS]\n"
+         "                    [--udp-reply requester|broadcast]\n"
          "                    [--udp-answers N]] [--exit-after SECONDS] [--help]\n"
          "Answers every status request 03 00 00 00 on TCP with a 134-byte status answer.\n"
          "  --address A       listen on this IPv4 address (default 127.0.0.1)\n"
@@ -193,7 +200,7 @@ std::string SimUsage() {
          "                    --answer-code (default 5), long: --long-size bytes (default\n"
          "                    200), close: close each connection at once, reset: reset the\n"
          "                    connection on a request, flip: set a bit a healthy host never\n"
-         "                    sets\n"
+         "                    sets, split: the answer in two writes 100 ms apart\n"
          "  --udp             also answer discovery requests broadcast to UDP port 1910,\n"
          "                    to the requester's port 1911; it answers anyone on the\n"
          "                    networks it reaches, so run it only where it is alone\n"
@@ -209,6 +216,8 @@ std::string SimUsage() {
          "                    Size 5, truncated: the last two bytes cut, oversize: padded to\n"
          "                    1100 bytes, several: --udp-answers answers (default 3), the\n"
          "                    later ones naming other ports\n"
+         "  --udp-reply R     requester (default): answer to the requester's address;\n"
+         "                    broadcast: to 255.255.255.255 from the address facing it\n"
          "  --exit-after S    end by itself after S seconds\n"
          "The first line on standard output is \"listening on ADDRESS:PORT\"; then one line\n"
          "for each thing received and sent.\n";

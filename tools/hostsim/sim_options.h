@@ -21,6 +21,7 @@ enum class AnswerFault {
   kCloseAtOnce,  // closes each connection as soon as it is accepted
   kReset,        // resets the connection when a request comes
   kFlipBit,      // sets a check-word bit that a healthy host never sets
+  kSplit,        // the proper answer in two writes with a pause between them
 };
 
 struct TcpOptions {

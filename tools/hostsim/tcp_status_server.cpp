@@ -15,6 +15,9 @@ std::string Hex32(std::uint32_t value) {
   return text;
 }
 
+constexpr std::size_t kSplitAt = 60;
+constexpr std::chrono::milliseconds kSplitPause{100};
+
 std::string PeerOf(SocketFd fd) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
@@ -76,18 +79,19 @@ void TcpStatusServer::AddWaits(std::vector<pollfd>& waits) {
 std::optional<SteadyTime> TcpStatusServer::NextDue() const {
   std::optional<SteadyTime> soonest;
   for (const auto& [fd, connection] : connections_) {
-    if (!connection.late_answers.empty() &&
-        (!soonest || connection.late_answers.front() < *soonest))
-      soonest = connection.late_answers.front();
+    if (!connection.late.empty() && (!soonest || connection.late.front().due < *soonest)) {
+      soonest = connection.late.front().due;
+    }
   }
   return soonest;
 }
 
 void TcpStatusServer::Serve(const std::vector<pollfd>& ready, SteadyTime now) {
   for (auto& [fd, connection] : connections_) {
-    while (!connection.late_answers.empty() && connection.late_answers.front() <= now) {
-      connection.late_answers.pop_front();
-      QueueAnswer(connection);
+    while (!connection.late.empty() && connection.late.front().due <= now) {
+      log_.Line(connection.peer + ": " + connection.late.front().what);
+      connection.outgoing += connection.late.front().bytes;
+      connection.late.pop_front();
     }
   }
   for (const pollfd& entry : ready) {
@@ -157,11 +161,26 @@ bool TcpStatusServer::HandleRequest(SocketFd fd, Connection& connection, SteadyT
     case AnswerFault::kSilent:
       log_.Line(connection.peer + ": status request, not answering");
       return true;
-    case AnswerFault::kLate:
+    case AnswerFault::kLate: {
       log_.Line(connection.peer + ": status request, answering in " +
                 std::to_string(options_.delay_ms) + " ms");
-      connection.late_answers.push_back(now + std::chrono::milliseconds(options_.delay_ms));
+      const std::string answer = BuildStatusAnswer(options_);
+      connection.late.push_back(
+          {now + std::chrono::milliseconds(options_.delay_ms), answer, Describe(answer, options_)});
       return true;
+    }
+    case AnswerFault::kSplit: {
+      // Two writes far enough apart to arrive as two segments, well within the launcher's
+      // 500 ms for an answer.
+      const std::string answer = BuildStatusAnswer(options_);
+      log_.Line(connection.peer + ": status request, " + Describe(answer, options_) +
+                " in two writes " + std::to_string(kSplitPause.count()) + " ms apart");
+      connection.outgoing += answer.substr(0, kSplitAt);
+      connection.late.push_back(
+          {now + kSplitPause, answer.substr(kSplitAt),
+           "the other " + std::to_string(answer.size() - kSplitAt) + " bytes of the answer"});
+      return true;
+    }
     case AnswerFault::kReset: {
       const linger abort{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);

@@ -29,11 +29,17 @@ class TcpStatusServer : public SimService {
   std::optional<SteadyTime> NextDue() const override;
 
  private:
+  // Bytes that go out once they are due, with the log line that says so.
+  struct Late {
+    SteadyTime due;
+    std::string bytes;
+    std::string what;
+  };
   struct Connection {
     std::string peer;
     std::string received;  // the part of a request that has come so far
     std::string outgoing;
-    std::deque<SteadyTime> late_answers;
+    std::deque<Late> late;  // in the order they fall due
   };
 
   void Accept();

@@ -130,7 +130,37 @@ std::array<std::uint8_t, 4> UdpDiscoveryServer::AddressFacing(std::uint32_t requ
   return bytes;
 }
 
+void UdpDiscoveryServer::SendBroadcast(std::uint32_t requester, const std::string& datagram) {
+  const std::array<std::uint8_t, 4> facing = AddressFacing(requester);
+  std::uint32_t from = 0;
+  std::memcpy(&from, facing.data(), sizeof from);
+  const std::string where =
+      "255.255.255.255:" + std::to_string(kDiscoveryAnswerPort) + " from " + Dotted(from);
+  const SocketFd fd = OpenSocket(SOCK_DGRAM);
+  const int on = 1;
+  // Bound to the facing address, the broadcast leaves through that address's interface.
+  const sockaddr_in local = Endpoint(from, 0);
+  const sockaddr_in to = Endpoint(htonl(INADDR_BROADCAST), kDiscoveryAnswerPort);
+  const bool sent = fd != kNoSocket &&
+                    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
+                               sizeof on) == 0 &&
+                    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+                    sendto(fd, datagram.data(), datagram.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0;
+  if (!sent) {
+    log_.Line("udp: answer to " + where + " failed: " + LastSocketError());
+  } else {
+    log_.Line("udp: answer to " + where + ", " + std::to_string(datagram.size()) +
+              " bytes: " + HexBytes(datagram, kShownBytes));
+  }
+  if (fd != kNoSocket) CloseSocket(fd);
+}
+
 void UdpDiscoveryServer::Send(std::uint32_t address, const std::string& datagram) {
+  if (options_.reply_broadcast) {
+    SendBroadcast(address, datagram);
+    return;
+  }
   const sockaddr_in to = Endpoint(address, kDiscoveryAnswerPort);
   const std::string where = Dotted(address) + ":" + std::to_string(kDiscoveryAnswerPort);
   if (sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),

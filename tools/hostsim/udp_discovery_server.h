@@ -41,7 +41,9 @@ class UdpDiscoveryServer : public SimService {
   void ReceiveAll(SteadyTime now);
   void Answer(std::uint32_t requester, SteadyTime now);
   std::array<std::uint8_t, 4> AddressFacing(std::uint32_t requester) const;
-  void Send(std::uint32_t address, const std::string& datagram);
+  // To the requester's port 1911, or by broadcast (--udp-reply broadcast).
+  void Send(std::uint32_t requester, const std::string& datagram);
+  void SendBroadcast(std::uint32_t requester, const std::string& datagram);
 
   UdpOptions options_;
   std::uint16_t tcp_port_;

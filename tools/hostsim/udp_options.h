@@ -20,6 +20,9 @@ struct UdpOptions {
   // Longer than the launcher's settle time and receive window together.
   int delay_ms = 1000;
   int answer_count = 3;  // kSeveral
+  // Answers go to the broadcast address 255.255.255.255, sent from the address facing the
+  // requester, as a host in another subnet than the requester's must answer.
+  bool reply_broadcast = false;
 };
 
 }  // namespace hostsim

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/label_text.h"
 #include "platform/fltk/widget_text.h"
 
 namespace olma {
@@ -33,7 +34,7 @@ class WidgetMirror : public ControlMirror {
   void Sync() override {
     if (control_.caption != shown_caption_) {
       shown_caption_ = control_.caption;
-      widget_->copy_label(LiteralLabel(shown_caption_).c_str());
+      widget_->copy_label(LiteralLabel(Shown(shown_caption_)).c_str());
       widget_->redraw();
     }
     if (control_.enabled != (widget_->active() != 0)) {
@@ -45,6 +46,8 @@ class WidgetMirror : public ControlMirror {
   }
 
  protected:
+  // The caption as the widget shows it.
+  virtual std::string Shown(const std::string& caption) const { return caption; }
   Widget& widget() { return *widget_; }
   void Post(std::function<void()> action) { post_(std::move(action)); }
 
@@ -68,6 +71,9 @@ class LabelMirror : public WidgetMirror<Fl_Box> {
       : WidgetMirror(label, new Fl_Box(b.x, b.y, b.w, b.h), std::move(post)) {
     widget().align(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
   }
+
+ protected:
+  std::string Shown(const std::string& caption) const override { return LabelLines(caption, "\n"); }
 };
 
 class ButtonMirror : public WidgetMirror<Fl_Button> {

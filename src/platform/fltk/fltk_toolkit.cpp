@@ -62,8 +62,9 @@ void FltkToolkit::LoadForm(Form& form) {
   FormWindowHooks hooks;
   hooks.post = [this](std::function<void()> action) { PostUserAction(std::move(action)); };
   hooks.close_box = [this](Form& closing) {
-    // Only a form that has a Close handler is the person's to close.
-    if (closing.Close) PostUserAction([this, &closing] { CloseForm(closing); });
+    PostUserAction([this, &closing] {
+      if (PersonMayClose(closing)) CloseForm(closing);
+    });
   };
   hooks.input_blocked = [this] { return open_boxes_ > 0; };
   windows_[&form] = std::make_unique<FormWindow>(form, std::move(hooks));

@@ -143,7 +143,7 @@ void HeadlessToolkit::DoEvents() {
 
 Form* HeadlessToolkit::ClosableVisibleForm() const {
   for (Form* form : loaded_) {
-    if (form->visible && form->Close) return form;
+    if (form->visible && PersonMayClose(*form)) return form;
   }
   return nullptr;
 }

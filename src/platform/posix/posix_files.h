@@ -1,11 +1,17 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "platform/files.h"
 
 namespace olma {
 
 class PosixFiles : public Files {
  public:
+  // The system drive is the file system of system_folder (the launcher's machine folder).
+  explicit PosixFiles(std::string system_folder = "/") : system_folder_(std::move(system_folder)) {}
+
   bool FileExists(const std::string& path) override;
   std::unique_ptr<FileReader> OpenRead(const std::string& path) override;
   std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override;
@@ -21,10 +27,13 @@ class PosixFiles : public Files {
   // Made under $TMPDIR, else /tmp.
   std::optional<std::string> MakeWorkFolder() override;
   bool RemoveFolderIfEmpty(const std::string& path) override;
-  // One tree without drives: nothing changes.
-  void MakeDriveCurrent(const std::string&) override {}
-  // Measured on the nearest folder of the path that exists.
-  std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override;
+  // Measured on the nearest folder of the path that exists. One tree without drives: only a
+  // folder below the root names one.
+  std::optional<std::int64_t> FreeBytesAvailable(const std::string& folder) override;
+  std::optional<std::int64_t> FreeBytesOnSystemDrive() override;
+
+ private:
+  std::string system_folder_;
 };
 
 }  // namespace olma

@@ -8,10 +8,11 @@
 
 namespace olma {
 
-std::optional<std::int64_t> PosixFiles::FreeBytesAvailable(const std::string& path) {
-  // The product folder usually does not exist before the installation; the file system it
-  // will land on is the one of its nearest existing folder.
-  std::filesystem::path folder = path.empty() ? "." : path;
+namespace {
+
+// The product folder usually does not exist before the installation; the file system it
+// will land on is the one of its nearest existing folder.
+std::optional<std::int64_t> NearestFolderFreeBytes(std::filesystem::path folder) {
   while (true) {
     struct statvfs info {};
     if (statvfs(folder.c_str(), &info) == 0) {
@@ -23,10 +24,21 @@ std::optional<std::int64_t> PosixFiles::FreeBytesAvailable(const std::string& pa
     }
     if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
     std::filesystem::path parent = folder.parent_path();
-    if (parent.empty()) parent = ".";
-    if (parent == folder) return std::nullopt;
+    if (parent.empty() || parent == folder) return std::nullopt;
     folder = std::move(parent);
   }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> PosixFiles::FreeBytesAvailable(const std::string& folder) {
+  const std::filesystem::path path(folder);
+  if (!path.is_absolute() || path.relative_path().empty()) return std::nullopt;
+  return NearestFolderFreeBytes(path);
+}
+
+std::optional<std::int64_t> PosixFiles::FreeBytesOnSystemDrive() {
+  return NearestFolderFreeBytes(std::filesystem::absolute(system_folder_));
 }
 
 }  // namespace olma

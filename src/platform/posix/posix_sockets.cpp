@@ -24,6 +24,29 @@ namespace {
 // A blocking connect gives up after about as long as Windows takes for its SYN retries.
 constexpr std::uint32_t kConnectGiveUpMs = 21000;
 
+// recv that also tells the datagram's destination address (IP_PKTINFO).
+ssize_t ReceiveWithDestination(int fd, void* buffer, int length, int flags,
+                               std::uint32_t& destination) {
+  iovec part{buffer, static_cast<std::size_t>(length)};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t result = ::recvmsg(fd, &message, flags);
+  if (result < 0) return result;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+       header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+      in_pktinfo info{};
+      std::memcpy(&info, CMSG_DATA(header), sizeof info);
+      destination = info.ipi_addr.s_addr;
+    }
+  }
+  return result;
+}
+
 sockaddr_in ToSockaddr(const SocketAddress& address) {
   sockaddr_in result{};
   result.sin_family = AF_INET;
@@ -248,11 +271,35 @@ int PosixSockets::bind(SocketHandle socket, const SocketAddress& address) {
   Entry* entry = Usable(socket);
   if (entry == nullptr) return kSocketError;
   if (address.family != AddressFamily::kInet) return Fail(kWsaEafnosupport);
-  const sockaddr_in native = ToSockaddr(address);
-  if (::bind(entry->descriptor.get(), reinterpret_cast<const sockaddr*>(&native), sizeof native) !=
-      0)
+  sockaddr_in native = ToSockaddr(address);
+  const int fd = entry->descriptor.get();
+  if (entry->type == SocketType::kDatagram &&
+      ListensOnInterface(fd, native.sin_addr.s_addr, *entry)) {
+    native.sin_addr.s_addr = htonl(INADDR_ANY);
+  }
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&native), sizeof native) != 0) {
+    entry->bound_address = 0;
     return FailErrno();
+  }
   return Succeed();
+}
+
+bool PosixSockets::ListensOnInterface(int fd, std::uint32_t address, Entry& entry) {
+  const std::uint32_t host_order = ntohl(address);
+  if (host_order == INADDR_ANY || host_order == INADDR_BROADCAST || (host_order >> 24) == 127) {
+    return false;
+  }
+  const auto found = InterfaceWithAddress(address);
+  const int on = 1;
+  if (!found ||
+      ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, found->name.c_str(),
+                   static_cast<socklen_t>(found->name.size())) != 0 ||
+      ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+    return false;
+  }
+  entry.bound_address = address;
+  entry.interface_broadcast = found->broadcast;
+  return true;
 }
 
 int PosixSockets::connect(SocketHandle socket, const SocketAddress& address) {
@@ -471,7 +518,18 @@ int PosixSockets::recv(SocketHandle socket, void* buffer, int length, int flags)
 
   const int fd = entry->descriptor.get();
   while (true) {
-    const ssize_t result = ::recv(fd, buffer, length, system_flags);
+    std::uint32_t destination = 0;
+    const ssize_t result =
+        entry->bound_address != 0
+            ? ReceiveWithDestination(fd, buffer, length, system_flags, destination)
+            : ::recv(fd, buffer, length, system_flags);
+    if (result >= 0 && entry->bound_address != 0 && destination != entry->bound_address &&
+        destination != htonl(INADDR_BROADCAST) &&
+        (entry->interface_broadcast == 0 || destination != entry->interface_broadcast)) {
+      // Sent to another address of the interface: not for this socket. A peek leaves it.
+      if ((system_flags & MSG_PEEK) != 0) ::recv(fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC);
+      continue;
+    }
     if (result >= 0) {
       if (datagram && result > length) return Fail(kWsaEmsgsize);
       return Succeed(static_cast<int>(result));

@@ -21,6 +21,10 @@ namespace olma {
 // neither SO_REUSEADDR nor SO_REUSEPORT, wildcard or not; the option therefore clears both
 // on the descriptor and is refused once the socket is bound, as on Windows.
 //
+// A datagram socket bound to an interface's address receives, as on Windows, also the
+// broadcasts that arrive on that interface: underneath it is bound to the wildcard address on
+// that interface alone, and what it receives is filtered by the destination address.
+//
 // Notifications of asynchronous selection are delivered through the message sink when the
 // toolkit's event processing runs Dispatch. FD_OOB and FD_ACCEPT are accepted in the mask
 // but never occur: the launcher neither listens nor sends urgent data.
@@ -101,6 +105,10 @@ class PosixSockets : public Sockets, public EventSource {
     bool receive_shut = false;
     bool send_shut = false;
     int broken_error = 0;  // a reset or aborted stream keeps reporting it
+    // A datagram socket bound to an interface's address takes what is sent to that address
+    // and the broadcasts that arrive on the interface (network byte order; 0: no filter).
+    std::uint32_t bound_address = 0;
+    std::uint32_t interface_broadcast = 0;
     Selection selection;
     std::uint64_t selections = 0;
   };
@@ -126,6 +134,10 @@ class PosixSockets : public Sockets, public EventSource {
   int FailTransfer(Entry& entry, int error);
   int Succeed(int result = 0);
 
+  // For a datagram socket about to be bound to an interface's own address: makes it take
+  // that interface's broadcasts as well. False (nothing changed) for any other address, or
+  // where the system refuses.
+  bool ListensOnInterface(int fd, std::uint32_t address, Entry& entry);
   int SetBoolOption(int fd, int level, int name, const void* value, int length);
   int GetBoolOption(int fd, int level, int name, void* value);
 

@@ -47,8 +47,8 @@ std::vector<std::string> RegistryStore::ListSubkeys(std::string_view key) {
 
 bool RegistryStore::DeleteKey(std::string_view key) {
   if (!IsKeyPath(key) || key.empty()) {
-    Report("Registry key \"" + std::string(key) + "\" cannot be deleted: not a key below the hive");
-    return false;
+    return Fail("Registry key \"" + std::string(key) +
+                "\" cannot be deleted: not a key below the hive");
   }
   return Change([&](RegDocument& document) { return DeleteRegKey(document, key); });
 }
@@ -73,13 +73,11 @@ std::optional<RegistryStore::Loaded> RegistryStore::Load() {
 bool RegistryStore::WriteValue(std::string_view key, const RegValue& value) {
   const std::string where = std::string(key) + "\\" + value.name;
   if (!IsKeyPath(key)) {
-    Report("Registry value " + where + " cannot be written: the key is not a key path");
-    return false;
+    return Fail("Registry value " + where + " cannot be written: the key is not a key path");
   }
   if (!IsStorableInLine(key) || !IsStorableInLine(value.name) || !IsStorableInLine(value.text)) {
-    Report("Registry value " + where +
-           " cannot be written: a line break or NUL in its key, name or text");
-    return false;
+    return Fail("Registry value " + where +
+                " cannot be written: a line break or NUL in its key, name or text");
   }
   return Change([&](RegDocument& document) {
     SetRegValue(document, key, value);
@@ -90,26 +88,33 @@ bool RegistryStore::WriteValue(std::string_view key, const RegValue& value) {
 bool RegistryStore::Change(const std::function<bool(RegDocument&)>& change) {
   std::string error;
   if (!CreateFolderWithParents(FolderOf(path_), error)) {
-    Report("Registry store " + path_ + " cannot be written: " + error);
-    return false;
+    return Fail("Registry store " + path_ + " cannot be written: " + error);
   }
   const std::string lock_path = path_ + ".lock";
   const auto lock = FileLock::Take(lock_path, lock_wait_, error);
   if (!lock) {
-    Report("Registry store lock " + lock_path + " cannot be taken: " + error);
-    return false;
+    return Fail("Registry store lock " + lock_path + " cannot be taken: " + error);
   }
   auto loaded = Load();
-  if (!loaded) return false;
+  if (!loaded) {
+    // Load has just reported why.
+    last_failure_ = last_report_;
+    return false;
+  }
   if (!change(loaded->document)) return false;
 
   const std::string content = SerialiseRegFile(loaded->document);
   if ((!loaded->exists || content != loaded->content) && !ReplaceWholeFile(path_, content, error)) {
-    Report("Registry store " + path_ + " cannot be written: " + error);
-    return false;
+    return Fail("Registry store " + path_ + " cannot be written: " + error);
   }
   last_report_.clear();
   return true;
+}
+
+bool RegistryStore::Fail(const std::string& line) {
+  Report(line);
+  last_failure_ = line;
+  return false;
 }
 
 void RegistryStore::Report(const std::string& line) {

@@ -30,6 +30,7 @@ class RegistryStore : public Registry {
   bool WriteNumber(std::string_view key, std::string_view name, std::uint32_t value) override;
   std::vector<std::string> ListSubkeys(std::string_view key) override;
   bool DeleteKey(std::string_view key) override;
+  std::string LastFailure() const override { return last_failure_; }
 
  private:
   struct Loaded {
@@ -44,11 +45,14 @@ class RegistryStore : public Registry {
   // when there is nothing to do.
   bool Change(const std::function<bool(RegDocument&)>& change);
   void Report(const std::string& line);
+  // Reports a failed write or delete and keeps it for LastFailure.
+  bool Fail(const std::string& line);
 
   std::string path_;
   Reporter report_;
   std::chrono::milliseconds lock_wait_;
   std::string last_report_;
+  std::string last_failure_;
 };
 
 }  // namespace olma

@@ -3,7 +3,6 @@
 #include "platform/win32/win32_api.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <random>
 
@@ -211,36 +210,53 @@ bool Win32Files::RemoveFolderIfEmpty(const std::string& path) {
   return RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 
-void Win32Files::MakeDriveCurrent(const std::string& path) {
-  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
-                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (!has_drive) return;
-  // "X:" alone names the folder that drive X had last.
-  SetCurrentDirectoryW(Wide(path.substr(0, 2)).c_str());
+namespace {
+
+bool IsDriveLetter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
-std::optional<std::int64_t> Win32Files::FreeBytesAvailable(const std::string& path) {
-  // The product folder usually does not exist before the installation; the disk it will
-  // land on is the one of its nearest existing folder.
-  std::filesystem::path folder =
-      path.empty() ? std::filesystem::path(L".") : std::filesystem::path(Wide(path));
-  while (true) {
-    ULARGE_INTEGER available{};
-    if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
-      constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
-      return available.QuadPart > static_cast<unsigned long long>(kMost)
-                 ? kMost
-                 : static_cast<std::int64_t>(available.QuadPart);
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND &&
-        error != ERROR_DIRECTORY && error != ERROR_INVALID_NAME) {
-      return std::nullopt;
-    }
-    std::filesystem::path parent = folder.parent_path();
-    if (parent.empty() || parent == folder) return std::nullopt;
-    folder = std::move(parent);
+// The root of the drive a path names: "X:\\" or "\\\\server\\share\\"; empty when it names none.
+std::wstring DriveRoot(const std::wstring& path) {
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':')
+    return path.substr(0, 2) + L"\\";
+  if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+      path[2] != L'.') {
+    const auto server_end = path.find(L'\\', 2);
+    if (server_end == std::wstring::npos || server_end == 2) return {};
+    const auto share_end = path.find(L'\\', server_end + 1);
+    if (share_end == server_end + 1) return {};
+    return path.substr(0, share_end) + L"\\";
   }
+  return {};
+}
+
+// Measured on the root, which leaves the current folder of every drive as it was.
+std::optional<std::int64_t> RootFreeBytes(const std::wstring& root) {
+  ULARGE_INTEGER available{};
+  if (root.empty() || !GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
+  return available.QuadPart > static_cast<unsigned long long>(kMost)
+             ? kMost
+             : static_cast<std::int64_t>(available.QuadPart);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> Win32Files::FreeBytesAvailable(const std::string& folder) {
+  return RootFreeBytes(DriveRoot(Wide(folder)));
+}
+
+std::optional<std::int64_t> Win32Files::FreeBytesOnSystemDrive() {
+  wchar_t drive[MAX_PATH + 1] = {};
+  const DWORD length = GetEnvironmentVariableW(L"SystemDrive", drive, MAX_PATH + 1);
+  if (length > 0 && length <= MAX_PATH) {
+    if (auto bytes = RootFreeBytes(DriveRoot(drive))) return bytes;
+  }
+  if (GetSystemWindowsDirectoryW(drive, MAX_PATH + 1) == 0) return std::nullopt;
+  return RootFreeBytes(DriveRoot(drive));
 }
 
 }  // namespace olma

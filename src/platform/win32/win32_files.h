@@ -25,11 +25,10 @@ class Win32Files : public Files {
   // Made in the user's temporary folder (GetTempPath).
   std::optional<std::string> MakeWorkFolder() override;
   bool RemoveFolderIfEmpty(const std::string& path) override;
-  // A path beginning with a drive letter makes that drive current, at the folder the
-  // drive had last; other paths change nothing.
-  void MakeDriveCurrent(const std::string& path) override;
-  // GetDiskFreeSpaceEx on the path's nearest existing folder.
-  std::optional<std::int64_t> FreeBytesAvailable(const std::string& path) override;
+  // Measured on the root of the folder's drive letter or share.
+  std::optional<std::int64_t> FreeBytesAvailable(const std::string& folder) override;
+  // %SystemDrive%, else the drive of the Windows folder.
+  std::optional<std::int64_t> FreeBytesOnSystemDrive() override;
 };
 
 }  // namespace olma

@@ -46,6 +46,20 @@ std::vector<std::string> SubkeysOf(HKEY key) {
   return names;
 }
 
+// The system's own words for a registry error, with its number.
+std::string ErrorText(LONG code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer ? buffer : L"", length);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return (text.empty() ? std::string("error") : Utf8(text)) + " (" + std::to_string(code) + ")";
+}
+
 // RegDeleteKeyEx removes only a key without subkeys: the deepest go first.
 bool DeleteTree(const std::string& path, REGSAM view) {
   {
@@ -117,12 +131,17 @@ std::optional<std::string> Win32Registry::ReadText(std::string_view key, std::st
 bool Win32Registry::WriteValue(std::string_view key, std::string_view name, unsigned long type,
                                const void* data, unsigned long size) {
   Key open;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_SET_VALUE | view_, nullptr, open.Out(), nullptr) != ERROR_SUCCESS) {
-    return false;
+  LONG result =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE | view_, nullptr, open.Out(), nullptr);
+  if (result == ERROR_SUCCESS) {
+    result = RegSetValueExW(open.get(), Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data),
+                            size);
   }
-  return RegSetValueExW(open.get(), Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data),
-                        size) == ERROR_SUCCESS;
+  if (result == ERROR_SUCCESS) return true;
+  last_failure_ = "Registry value " + std::string(key) + "\\" + std::string(name) +
+                  " cannot be written: " + ErrorText(result);
+  return false;
 }
 
 bool Win32Registry::WriteText(std::string_view key, std::string_view name, std::string_view value) {
@@ -145,7 +164,9 @@ std::vector<std::string> Win32Registry::ListSubkeys(std::string_view key) {
 
 bool Win32Registry::DeleteKey(std::string_view key) {
   if (key.empty()) return false;
-  return DeleteTree(std::string(key), view_);
+  if (DeleteTree(std::string(key), view_)) return true;
+  last_failure_ = "Registry key " + std::string(key) + " cannot be deleted";
+  return false;
 }
 
 }  // namespace olma

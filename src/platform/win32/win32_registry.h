@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/registry.h"
 
@@ -22,6 +23,7 @@ class Win32Registry : public Registry {
   std::vector<std::string> ListSubkeys(std::string_view key) override;
   bool DeleteKey(std::string_view key) override;
   Registry* OtherView() override { return other_view_.get(); }
+  std::string LastFailure() const override { return last_failure_; }
 
  private:
   // view is KEY_WOW64_64KEY or KEY_WOW64_32KEY.
@@ -31,6 +33,7 @@ class Win32Registry : public Registry {
                   unsigned long size);
 
   unsigned long view_;
+  std::string last_failure_;
   std::unique_ptr<Win32Registry> other_view_;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/common/label_text.h"
 #include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_program_icon.h"
 #include "platform/win32/win32_text.h"
@@ -318,7 +319,7 @@ LRESULT Win32Toolkit::FormMessage(FormWindow& form_window, UINT message, WPARAM 
       }
       return 0;
     case WM_CLOSE:
-      if (form.Close) CloseForm(form);
+      if (PersonMayClose(form)) CloseForm(form);
       return 0;
     case WM_SIZE:
       if (form.ReSize) form.ReSize();
@@ -429,7 +430,9 @@ void Win32Toolkit::Sync(FormWindow& form_window) {
     }
     if (shown.caption != control.caption && !dynamic_cast<const ComboBox*>(&control) &&
         !dynamic_cast<const ProgressBar*>(&control)) {
-      SetText(shown.window, control.caption);
+      SetText(shown.window, dynamic_cast<const Label*>(&control)
+                                ? LabelLines(control.caption, "\r\n")
+                                : control.caption);
       shown.caption = control.caption;
     }
     if (shown.enabled != control.enabled) {
