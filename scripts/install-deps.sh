@@ -20,6 +20,7 @@ case "$group" in
     packages=(
       cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
       googletest wine wine64 xvfb
+      osslsigncode openssl
     )
     ;;
   *)

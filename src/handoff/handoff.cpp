@@ -10,6 +10,7 @@
 #include "handoff/command_line_parts.h"
 #include "handoff/older_installations.h"
 #include "handoff/package_list.h"
+#include "handoff/read_me.h"
 #include "handoff/run_program.h"
 
 namespace olma {
@@ -38,7 +39,6 @@ constexpr ConstantValue kProductConstants[] = {
 
 constexpr int kHandoffFormHeightTwips = 4875;
 constexpr char kSetupProgramName[] = "install.exe";
-constexpr char kReadMeBatchName[] = "st.bat";
 
 void LockMainForm(Launcher& launcher) {
   MainForm& frm1 = launcher.forms.frm1;
@@ -55,22 +55,6 @@ void WriteProductConstants(Registry& registry) {
   for (const ConstantValue& constant : kProductConstants) {
     registry.WriteNumber(kProductKey, constant.name, constant.value);
   }
-}
-
-std::string ReadMeName(const Launcher& launcher) {
-  return launcher.forms.frm1.cb1.list_index == 0 ? "Bitte_Lesen.pdf" : "Please_Read.pdf";
-}
-
-// The read-me opens through a one-line batch file, with the program the system associates
-// with it.
-void OpenReadMe(Launcher& launcher, const std::string& work_folder, const std::string& akt_path) {
-  Files& files = launcher.platform.files;
-  const std::string batch_path = work_folder + kReadMeBatchName;
-  files.WriteTextLines(batch_path, {QuotedWhenBlank(akt_path + ReadMeName(launcher))});
-  if (!files.FileExists(batch_path)) return;
-  RunProgram(launcher, QuotedWhenBlank(batch_path), 0, launcher.forms.frm1);
-  // Gone again, so that the work folder can go.
-  files.RemoveFile(batch_path);
 }
 
 void EndLauncher(Launcher& launcher, ExitStatus status) {
@@ -111,7 +95,8 @@ void cmd1_Click(Launcher& launcher) {
 
   const std::string command_line =
       QuotedWhenBlank(target_path) + LanguageOption(launcher.settings.language);
-  const bool started = RunProgram(launcher, command_line, 1, launcher.forms.frm1);
+  // In the work folder beside it, where it may leave files of its own.
+  const bool started = RunProgram(launcher, command_line, work_folder, 1, launcher.forms.frm1);
   files.RemoveFile(target_path);
 
   RemoveOlderInstallations(launcher);

@@ -20,7 +20,8 @@ class BatchFileTest : public ::testing::Test {
 
   // Runs a batch file to its end; its exit code, or nullopt when it did not start.
   std::optional<std::uint32_t> RunBatch(std::string_view name, std::string_view content) {
-    const ProcessHandle process = processes_.Start(folder_.WriteFile(name, content));
+    const ProcessHandle process =
+        processes_.Start(folder_.WriteFile(name, content), folder_.path());
     if (process == 0) return std::nullopt;
     EXPECT_TRUE(WaitForEnd(processes_, process));
     const auto code = processes_.ExitCode(process);
@@ -82,7 +83,7 @@ TEST_F(BatchFileTest, ADocumentLineWithoutAnOpenerFailsTheStart) {
   for (const std::string& opener :
        {folder_.PathOf("xdg-open"), std::string("no-such-opener-xyz")}) {
     PosixProcesses without_opener(opener);
-    EXPECT_EQ(without_opener.Start(batch), 0) << opener;
+    EXPECT_EQ(without_opener.Start(batch, folder_.path()), 0) << opener;
   }
 }
 

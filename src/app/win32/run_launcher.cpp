@@ -5,12 +5,16 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/win32/console_end.h"
 #include "app/win32/parent_console.h"
+#include "app/win32/system_dlls_only.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
+#include "discovery/answer_rule.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_firewall.h"
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
@@ -66,6 +70,7 @@ std::unique_ptr<Toolkit> MakeToolkit(const CommandLine& line, Clock& clock, UiCh
 }  // namespace
 
 int RunLauncher(int argc, char** argv) {
+  LoadSystemDllsOnly();
   const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const CommandLine* line = std::get_if<CommandLine>(&parsed);
   // A windowed program has nowhere to write unless it borrows its starter's console.
@@ -106,9 +111,14 @@ int RunLauncher(int argc, char** argv) {
   Win32Processes processes;
   // The product's windows are on the desktop, whatever the launcher shows its forms on.
   Win32WindowList window_list;
+  Win32Firewall firewall;
 
   Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes,
                              system_query, window_list});
+  launcher.platform.firewall = &firewall;
+  // The rule for the host answers goes on every way out of the run.
+  const AnswerPortCloser answer_port_closer(launcher);
+  const RuleRemovalOnConsoleEnd console_end(firewall);
   launcher.nobody_at_screen = ui == UiChoice::kNone;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) {

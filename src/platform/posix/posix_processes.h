@@ -24,7 +24,9 @@ class PosixProcesses : public Processes {
   PosixProcesses(const PosixProcesses&) = delete;
   PosixProcesses& operator=(const PosixProcesses&) = delete;
 
-  ProcessHandle Start(const std::string& command_line) override;
+  ProcessHandle Start(const std::string& command_line, const std::string& working_folder) override;
+  DocumentBatch WriteDocumentBatch(const std::string& batch_path,
+                                   const std::string& document) override;
   std::optional<std::uint32_t> ExitCode(ProcessHandle process) override;
   bool HasEnded(ProcessHandle process) override;
   EventSource* EndEvent(ProcessHandle process) override;
