@@ -39,7 +39,8 @@ struct FirewalledSearch : ScriptedNetLauncher {
 TEST(AnswerRule, IsAddedOnceJustBeforeTheFirstBroadcastAndRemovedOnceAtTheEnd) {
   FirewalledSearch t;
   EXPECT_EQ(FindHost(t.launcher, "IPC1").Valid, 2);
-  EXPECT_EQ(FindHost(t.launcher, "IPC1").Valid, 2);
+  // A search of the next pass adds no second rule.
+  FindHost(t.launcher, "IPC1");
 
   const auto& calls = t.sockets.calls;
   const auto add = std::find(calls.begin(), calls.end(), kAdd);

@@ -80,6 +80,24 @@ TEST_F(PosixProcessesTest, ProgramGetsTheArgumentsAsWindowsSplitsThem) {
             "[plain]\n[two words]\n[]\n[a\"b]\n[it's $HOME;`x`|]\n[C:\\dir\\]\n[/l=English]\n");
 }
 
+TEST_F(PosixProcessesTest, ProgramsAndBatchFilesRunInTheWorkingFolderTheyAreGiven) {
+  const std::string working = folder_.PathOf("R&D M\xC3\xBCller");
+  mkdir(working.c_str(), 0700);
+  const std::string program =
+      folder_.WriteScript("where", "pwd >> '" + folder_.PathOf("folders") + "'");
+  const std::string batch = folder_.WriteFile("where.bat", '"' + program + "\"\r\n");
+  for (const std::string& command_line : {program, batch}) {
+    const ProcessHandle process = processes_.Start(command_line, working);
+    ASSERT_NE(process, 0) << command_line;
+    EXPECT_TRUE(WaitForEnd(processes_, process));
+    processes_.Close(process);
+  }
+  EXPECT_EQ(folder_.ReadFile("folders"), working + "\n" + working + "\n");
+  // A folder that cannot be entered fails the start; the program never runs elsewhere.
+  EXPECT_EQ(processes_.Start(program, folder_.PathOf("missing")), 0);
+  EXPECT_EQ(folder_.ReadFile("folders"), working + "\n" + working + "\n");
+}
+
 TEST_F(PosixProcessesTest, ExitCodeIsTheProgramsOwn) {
   struct Case {
     std::string body;

@@ -2,6 +2,8 @@
 
 #include "platform/win32/win32_api.h"
 
+#include <optional>
+
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_text.h"
 
@@ -30,8 +32,6 @@ std::optional<std::string> InCodePage(const std::wstring& text, UINT code_page) 
   return bytes;
 }
 
-}  // namespace
-
 std::string DocumentBatchLine(const std::string& document) {
   std::string line = "\"";
   for (const char c : document) {
@@ -40,6 +40,8 @@ std::string DocumentBatchLine(const std::string& document) {
   }
   return line + '"';
 }
+
+}  // namespace
 
 DocumentBatch WriteOemDocumentBatch(const std::string& batch_path, const std::string& document) {
   const auto line = InCodePage(Wide(DocumentBatchLine(document)), GetOEMCP());
