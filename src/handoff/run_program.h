@@ -9,9 +9,8 @@ struct Launcher;
 
 // Starts a command line (program path and arguments, or a batch file) as it stands, in the
 // given working folder, and returns when the program has ended, processing events all the
-// while. With hide_flag 1 the
-// form is hidden two seconds after a successful start. A failed start is shown to the
-// person; the result tells the caller whether the program started.
+// while. With hide_flag 1 the form is hidden two seconds after a successful start. A failed
+// start is shown to the person; the result tells the caller whether the program started.
 bool RunProgram(Launcher& launcher, const std::string& command_line,
                 const std::string& working_folder, int hide_flag, Form& form);
 
