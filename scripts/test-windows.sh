@@ -75,13 +75,13 @@ system_dlls_only() {
 check "olma-setup.exe links the toolchain's libraries statically" system_dlls_only
 
 # Every DLL it imports is a known DLL, which Windows loads from its own folder only (on
-# Windows 7 as on 10); any other is delay-loaded after the search is limited to that folder.
+# Windows 7 as on 10); comctl32 is loaded at its first call, after the search is limited.
 known_dlls_only() {
   local imports
   imports=$(x86_64-w64-mingw32-objdump -p "$setup_exe" | sed -n 's/.*DLL Name: //p' | tr -d '\r')
   [ -n "$imports" ] && ! grep -viE '^(advapi32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|user32|ws2_32)\.dll$' <<<"$imports"
 }
-check "olma-setup.exe imports known DLLs only (comctl32 delay-loaded)" known_dlls_only
+check "olma-setup.exe imports known DLLs only (comctl32 loaded later)" known_dlls_only
 
 # The version resource and the manifest are inside the program.
 has_utf16() {
