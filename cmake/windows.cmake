@@ -6,9 +6,12 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # The shipped programs carry no debugging symbols.
 add_link_options($<$<NOT:$<CONFIG:Debug>>:-s>)
 
+# Every system DLL the programs import is a known DLL, which Windows loads from its own
+# folder only. comctl32 is not: it is not imported but loaded at its first call
+# (src/platform/win32/win32_common_controls.cpp), after the DLL search is limited.
 add_library(olma_windows_libraries INTERFACE)
 target_link_libraries(olma_windows_libraries INTERFACE
-  ws2_32 wbemuuid ole32 oleaut32 shell32 comctl32 user32 gdi32 advapi32)
+  ws2_32 wbemuuid ole32 oleaut32 shell32 user32 gdi32 advapi32)
 
 # The launcher's resources: the manifest (administrator rights, common controls 6,
 # per-monitor DPI awareness), the icon and the version with the product's revision.

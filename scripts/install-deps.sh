@@ -25,6 +25,7 @@ case "$group" in
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       wine wine64 wine32:i386
+      osslsigncode openssl
     )
     foreign_architecture=i386
     ;;

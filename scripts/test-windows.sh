@@ -148,6 +148,15 @@ system_dlls_only() {
 }
 check "olma-setup.exe links the toolchain's libraries statically" system_dlls_only
 
+# Every DLL it imports is a known DLL, which Windows loads from its own folder only (on
+# Windows 7 as on 10); comctl32 is loaded at its first call, after the search is limited.
+known_dlls_only() {
+  local imports
+  imports=$(i686-w64-mingw32-objdump -p "$setup_exe" | sed -n 's/.*DLL Name: //p' | tr -d '\r')
+  [ -n "$imports" ] && ! grep -viE '^(advapi32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|user32|ws2_32)\.dll$' <<<"$imports"
+}
+check "olma-setup.exe imports known DLLs only (comctl32 loaded later)" known_dlls_only
+
 # The version resource and the manifest are inside the program.
 has_utf16() {
   python3 - "$1" "$2" <<'PY'
@@ -184,6 +193,44 @@ check "version resource: LegalCopyright" version_value LegalCopyright "Copyright
 check "manifest asks for administrator rights" grep -q 'requireAdministrator' "$setup_exe"
 check "manifest asks for common controls 6" grep -q 'Microsoft.Windows.Common-Controls' "$setup_exe"
 check "manifest declares per-monitor DPI awareness" grep -q 'PerMonitorV2' "$setup_exe"
+
+# Signing as a release is signed, with a throw-away certificate made here; no time-stamp
+# server is asked.
+signed_setup() {
+  local keys=$work/signing
+  mkdir -p "$keys"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" -out "$keys/cert.pem" \
+    -days 2 -subj "/CN=OLMA throw-away signer" -addext "extendedKeyUsage=codeSigning" \
+    >/dev/null 2>&1 || return 1
+  cp "$setup_exe" "$keys/olma-setup.exe"
+  "$root/scripts/sign-windows.sh" --cert "$keys/cert.pem" --key "$keys/key.pem" \
+    "$keys/olma-setup.exe" >/dev/null || return 1
+  osslsigncode verify -CAfile "$keys/cert.pem" -in "$keys/olma-setup.exe" >"$keys/verify.log" 2>&1 &&
+    grep -q "Message digest algorithm  : SHA256" "$keys/verify.log"
+}
+check "olma-setup.exe signs (SHA-256) and osslsigncode verify accepts it" signed_setup
+
+# From here on the launcher runs from a download folder where DLLs named like those it
+# loads late (WMI, themes, the shell, sockets, the firewall) lie beside it. Each such DLL
+# notes in a marker file that it was loaded; no run may leave a note.
+planted_dlls="wbemprox wbemcomn fastprox wbemsvc wmiutils uxtheme dwmapi comctl32 propsys
+  windows.storage profapi cryptbase sspicli version mswsock hnetcfg FirewallAPI"
+download=$work/download
+mkdir -p "$download"
+cp "$setup_exe" "$download/olma-setup.exe"
+setup_exe=$download/olma-setup.exe
+for name in $planted_dlls; do cp "$root/build-win/planted-dll.dll" "$download/$name.dll"; done
+export OLMA_PLANTED_MARKER
+OLMA_PLANTED_MARKER=$(winepath -w "$work/planted.txt" 2>/dev/null)
+# Wine prefers its own copy of most system DLLs whatever lies beside a program; one it lacks
+# shows that a planted DLL would be loaded by a program without protection.
+cp "$root/build-win/load-library.exe" "$download/load-library.exe"
+planted_one_would_load() {
+  (cd "$download" && wine load-library.exe wbemcomn.dll >/dev/null 2>&1) &&
+    grep -qiF 'wbemcomn.dll' "$work/planted.txt"
+}
+check "a program without protection loads a planted wbemcomn.dll" planted_one_would_load
+rm -f "$work/planted.txt" "$download/load-library.exe"
 
 run_setup() {  # folder, then the options; sets status, out and err
   local folder=$1
@@ -488,6 +535,53 @@ on_console() {  # a terminal: the launcher writes to Wine's console (and ends wi
   tr -d '\r' <"$work/console.txt" | grep -F "AktPath=$unicode_start" >/dev/null
 }
 check "... a console shows the medium's name" on_console
+
+check "no DLL planted beside the launcher was loaded in any run" test ! -s "$work/planted.txt"
+
+# The firewall rule for the host answers, with a search that broadcasts: in a network
+# namespace of its own whose only other interface is one end of a veth pair whose other end
+# is in the same namespace, so nothing leaves it. The Wine session runs wholly inside it.
+firewall_ns=olmat-handoff-fw-$$
+firewall_run() {
+  ip netns add "$firewall_ns" 2>/dev/null || return 2
+  ip -n "$firewall_ns" link set lo up &&
+    ip -n "$firewall_ns" link add olmafw0 type veth peer name olmafw1 &&
+    ip -n "$firewall_ns" addr add 10.77.0.1/24 dev olmafw0 &&
+    ip -n "$firewall_ns" link set olmafw0 up &&
+    ip -n "$firewall_ns" link set olmafw1 up || return 2
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  (cd "$work/medium" && timeout 300 ip netns exec "$firewall_ns" bash -c '
+    wine reg add "$1" /v IP /t REG_SZ /d IPC1 /reg:32 /f >/dev/null 2>&1
+    timeout 200 wine "$2" --ui none >/dev/null 2>"$3"
+    echo $? >"$3.status"
+    wine reg add "$1" /v IP /t REG_SZ /d 127.0.0.1 /reg:32 /f >/dev/null 2>&1
+    wineserver -k
+    wineserver -w' firewall "$key" "$setup_exe" "$work/firewall.err")
+}
+set +e
+firewall_run
+firewall_made=$?
+set -e
+ip netns del "$firewall_ns" 2>/dev/null || true
+if [ "$firewall_made" -eq 2 ] && [ "${OLMA_REQUIRE_NETNS:-0}" != 1 ]; then
+  echo "skipped: the firewall rule's run needs a network namespace (root and iproute2)"
+else
+  firewall_trace=$(tr -d '\r' <"$work/firewall.err" 2>/dev/null || true)
+  # Wine's firewall accepts the rule; on a computer whose firewall refuses it the trace
+  # says why and the search goes on just the same.
+  check "the firewall rule is added before the search broadcasts" \
+    grep -qE "^trace: Firewall rule (added|not added)" <<<"$firewall_trace"
+  check "the search broadcasts whatever the firewall said" \
+    grep -qF "trace: find: IPC1 via IP: 10.77.0.1," <<<"$firewall_trace"
+  firewall_removed() {
+    ! grep -qF "trace: Firewall rule added" <<<"$firewall_trace" ||
+      grep -qF "trace: Firewall rule removed" <<<"$firewall_trace"
+  }
+  check "the firewall rule goes again when the launcher ends" firewall_removed
+  check "the run with the firewall rule ends as without it (5: nobody started the setup)" \
+    test "$(cat "$work/firewall.err.status" 2>/dev/null)" = 5
+fi
 
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"

@@ -12,6 +12,7 @@
 #include "net/net_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/firewall.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -35,6 +36,8 @@ struct Platform {
   Processes& processes;
   SystemQuery& system_query;
   WindowList& window_list;
+  // The firewall that would drop the discovery answers; none where nothing drops them.
+  Firewall* firewall = nullptr;
 };
 
 inline constexpr int kTextCount = 101;
@@ -51,8 +54,9 @@ struct PackageState {
 };
 
 struct SearchState {
-  int ipc_type = 0;       // 0 none identified, 1 SC12, 2 SC13, 3 W5100
-  std::string host_name;  // the name the host answered a search with; empty without one
+  int ipc_type = 0;                // 0 none identified, 1 SC12, 2 SC13, 3 W5100
+  std::string host_name;           // the name the host answered a search with; empty without one
+  bool answer_rule_added = false;  // this run opened the firewall for the answers
 };
 
 // What the command line gives the setup program, and how it ended.

@@ -5,6 +5,7 @@
 #include "core/pass_steps.h"
 #include "core/run_flag.h"
 #include "core/text.h"
+#include "discovery/answer_rule.h"
 #include "ui/texts.h"
 
 namespace olma {
@@ -108,6 +109,7 @@ ExitStatus MainProgram(Launcher& launcher) {
   toolkit.CloseForm(launcher.forms.frm1);
   toolkit.CloseForm(launcher.forms.frm2);
   toolkit.CloseForm(launcher.forms.frm5);
+  CloseAnswerPort(launcher);
   return launcher.exit_status;
 }
 

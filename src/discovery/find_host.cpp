@@ -8,6 +8,7 @@
 #include "core/launcher.h"
 #include "core/text.h"
 #include "discovery/address_list.h"
+#include "discovery/answer_rule.h"
 #include "discovery/broadcast_query.h"
 #include "discovery/dotted_address.h"
 #include "net/socket_session.h"
@@ -56,6 +57,7 @@ IPC_Address FindHost(Launcher& launcher, const std::string& name) {
   const std::vector<std::string> local_addresses = LocalAddresses(entry);
 
   std::string answer;
+  if (!local_addresses.empty()) OpenAnswerPort(launcher);
   OpenWinsock(launcher);
   for (const std::string& local : local_addresses) {
     // Once an answer has come, usable or not, the other addresses are passed over.

@@ -10,6 +10,7 @@
 #include "handoff/command_line_parts.h"
 #include "handoff/older_installations.h"
 #include "handoff/package_list.h"
+#include "handoff/read_me.h"
 #include "handoff/run_program.h"
 
 namespace olma {
@@ -38,7 +39,6 @@ constexpr ConstantValue kProductConstants[] = {
 
 constexpr int kHandoffFormHeightTwips = 4875;
 constexpr char kSetupProgramName[] = "install.exe";
-constexpr char kReadMeBatchName[] = "st.bat";
 
 void LockMainForm(Launcher& launcher) {
   MainForm& frm1 = launcher.forms.frm1;
@@ -75,22 +75,6 @@ bool WriteProductConstants(Launcher& launcher) {
     if (!SettingWritten(launcher, written, constant.name)) return false;
   }
   return true;
-}
-
-std::string ReadMeName(const Launcher& launcher) {
-  return launcher.forms.frm1.cb1.list_index == 0 ? "Bitte_Lesen.pdf" : "Please_Read.pdf";
-}
-
-// The read-me opens through a one-line batch file, with the program the system associates
-// with it.
-void OpenReadMe(Launcher& launcher, const std::string& work_folder, const std::string& akt_path) {
-  Files& files = launcher.platform.files;
-  const std::string batch_path = work_folder + kReadMeBatchName;
-  files.WriteTextLines(batch_path, {QuotedWhenBlank(akt_path + ReadMeName(launcher))});
-  if (!files.FileExists(batch_path)) return;
-  RunProgram(launcher, QuotedWhenBlank(batch_path), 0, launcher.forms.frm1);
-  // Gone again, so that the work folder can go.
-  files.RemoveFile(batch_path);
 }
 
 void EndLauncher(Launcher& launcher, ExitStatus status) {
@@ -139,7 +123,9 @@ void cmd1_Click(Launcher& launcher) {
   for (const std::string& argument : launcher.handoff.setup_arguments) {
     command_line += ' ' + WindowsQuotedArgument(argument);
   }
-  launcher.handoff.setup_exit_code = RunProgram(launcher, command_line, 1, launcher.forms.frm1);
+  // In the work folder beside it, where it may leave files of its own.
+  launcher.handoff.setup_exit_code =
+      RunProgram(launcher, command_line, work_folder, 1, launcher.forms.frm1);
   const bool started = launcher.handoff.setup_exit_code.has_value();
   files.RemoveFile(target_path);
 

@@ -80,7 +80,8 @@ void RunPackageList(Launcher& launcher) {
     if (!files.FileExists(program_path)) continue;
     std::string command_line = QuotedWhenBlank(program_path);
     if (record.language_flag == "1") command_line += LanguageOption(launcher.settings.language);
-    RunProgram(launcher, command_line, 0, launcher.forms.frm1);
+    // In the launcher's folder, where the package list says its programs lie.
+    RunProgram(launcher, command_line, program_folder, 0, launcher.forms.frm1);
   }
   launcher.platform.toolkit.CloseForm(frm5);
 }

@@ -41,13 +41,14 @@ void ProcessEventsUntil(Launcher& launcher, std::int64_t mark) {
 }  // namespace
 
 std::optional<std::uint32_t> RunProgram(Launcher& launcher, const std::string& command_line,
-                                        int hide_flag, Form& form) {
+                                        const std::string& working_folder, int hide_flag,
+                                        Form& form) {
   Toolkit& toolkit = launcher.platform.toolkit;
   Processes& processes = launcher.platform.processes;
   Trace& trace = launcher.trace;
 
   trace.Part("Start==> " + command_line + " Return==>");
-  const ProcessHandle process = processes.Start(command_line);
+  const ProcessHandle process = processes.Start(command_line, working_folder);
   std::string failure;
   if (process == 0) {
     failure = "Could not start: " + command_line;

@@ -7,6 +7,7 @@
 #include "core/package_file.h"
 #include "core/run_flag.h"
 #include "fakes/package_bytes.h"
+#include "fakes/start_folder_names.h"
 #include "fakes/test_launcher.h"
 #include "handoff/expected_product_values.h"
 #include "handoff/older_installations.h"
@@ -44,14 +45,16 @@ struct Medium {
     t.files.current = folder;
     t.files.program_folder = folder;
     if (with_package) {
-      t.medium.Write(folder_name + "/Data.dat",
-                     PackageBytes("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" +
-                                  (t.machine / "setup.log") + "'\n"));
+      t.medium.Write(
+          folder_name + "/Data.dat",
+          PackageBytes("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + (t.machine / "setup.log") +
+                       "'\npwd > '" + (t.machine / "setup.folder") + "'\n"));
     }
     t.medium.Write(folder_name + "/Bitte_Lesen.pdf", "%PDF");
     t.medium.Write(folder_name + "/Please_Read.pdf", "%PDF");
-    t.machine.WriteProgram("open-document",
-                           "printf '%s\\n' \"$@\" >> '" + (t.machine / "opened.log") + "'");
+    t.machine.WriteProgram("open-document", "printf '%s\\n' \"$@\" >> '" +
+                                                (t.machine / "opened.log") + "'\npwd > '" +
+                                                (t.machine / "opened.folder") + "'");
     t.machine.Write("old/unins.exe", "x");
     t.machine.Write("old/unins.ini", "x");
     t.registry.WriteText(std::string(kUninstallKey) + "\\OLMA 5.2 Rev 4102", "UninstallString",
@@ -82,14 +85,14 @@ TEST(Handoff, RunsTheSetupProgramInTheLanguageThenCleansUpAndOpensTheReadMe) {
     int list_index;
     std::string language;
     std::string option;
-    std::string read_me_line;  // $ stands for the medium folder
+    std::string read_me;
   };
   const Case cases[] = {
-      {"medium", 0, "GE", " /l=German", "$/Bitte_Lesen.pdf"},
-      {"OLMA Medium", 1, "EN", " /l=English", "\"$/Please_Read.pdf\""},
+      {"medium", 0, "GE", " /l=German", "Bitte_Lesen.pdf"},
+      {"OLMA Medium", 1, "EN", " /l=English", "Please_Read.pdf"},
       // The read-me follows the selection, not the language code.
-      {"medium", -1, "GE", " /l=German", "$/Please_Read.pdf"},
-      {"medium", 1, "FR", "", "$/Please_Read.pdf"},
+      {"medium", -1, "GE", " /l=German", "Please_Read.pdf"},
+      {"medium", 1, "FR", "", "Please_Read.pdf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder_name + " " + c.language + std::to_string(c.list_index));
@@ -107,16 +110,15 @@ TEST(Handoff, RunsTheSetupProgramInTheLanguageThenCleansUpAndOpensTheReadMe) {
     EXPECT_TRUE(t.Traced("Copy and start:" + setup_path));
     EXPECT_TRUE(t.Traced("Start==> " + setup_path + c.option + " Return==>OK |  Finished ==> 0"));
 
-    std::string read_me_line = c.read_me_line;
-    read_me_line.replace(read_me_line.find('$'), 1, medium.folder);
-    const std::string read_me = read_me_line.substr(read_me_line.find('/'));
-    EXPECT_EQ(t.machine.Read("opened.log"), read_me.substr(0, read_me.find('"')) + "\n");
+    EXPECT_EQ(t.machine.Read("opened.log"), medium.folder + "/" + c.read_me + "\n");
+    // The setup program runs in the work folder, the read-me's batch file in the start folder.
+    EXPECT_EQ(t.machine.Read("setup.folder"), work_folder.substr(0, work_folder.size() - 1) + "\n");
+    EXPECT_EQ(t.machine.Read("opened.folder"), medium.folder + "\n");
     // install.exe goes before the older revision's files, and both before st.bat.
     const std::vector<std::string> operations = {
         "remove " + setup_path,
         "remove " + t.machine / "old/unins.ini",
         "remove " + t.machine / "old/unins.exe",
-        "write " + work_folder + "st.bat: " + read_me_line,
         "remove " + work_folder + "st.bat",
     };
     EXPECT_EQ(t.files.operations, operations);
@@ -130,6 +132,40 @@ TEST(Handoff, RunsTheSetupProgramInTheLanguageThenCleansUpAndOpensTheReadMe) {
     EXPECT_FALSE(t.toolkit.busy());
     EXPECT_EQ(t.err.str().find("[message box]"), std::string::npos) << t.err.str();
   }
+}
+
+// The batch file names the read-me whole, whatever the start folder is called, and nothing
+// else starts.
+TEST(Handoff, TheReadMeOpensWholeFromAStartFolderOfAnyName) {
+  for (const auto& [name, fragments] : testing::StartFolderNames()) {
+    SCOPED_TRACE(name);
+    Medium medium(name);
+    TestLauncher& t = medium.t;
+    for (const std::string& fragment : fragments) {
+      const std::string planted = "echo " + fragment + " >> '" + (t.machine / "planted.log") + "'";
+      t.medium.WriteProgram(fragment, planted);
+      t.medium.WriteProgram(name + "/" + fragment, planted);
+    }
+    medium.PressStart(1, "EN");
+
+    EXPECT_EQ(t.machine.Read("opened.log"), medium.folder + "/Please_Read.pdf\n");
+    EXPECT_EQ(t.machine.Read("planted.log"), "");
+    EXPECT_EQ(t.launcher.exit_status, kExitHandoffDone);
+    EXPECT_EQ(t.err.str().find("[message box]"), std::string::npos) << t.err.str();
+  }
+}
+
+// A quote cannot stand inside a quoted batch word: the shell opens such a read-me directly.
+TEST(Handoff, AReadMeTheBatchFileCannotNameOpensThroughTheShell) {
+  Medium medium("say \"hi\"");
+  TestLauncher& t = medium.t;
+  medium.PressStart(1, "EN");
+
+  const std::string read_me = medium.folder + "/Please_Read.pdf";
+  EXPECT_EQ(t.shell.opened, std::vector<std::string>{read_me});
+  EXPECT_TRUE(t.Traced("st.bat cannot name " + read_me + "; opened directly by the shell"));
+  EXPECT_EQ(t.machine.Read("opened.log"), "");
+  EXPECT_EQ(t.launcher.exit_status, kExitHandoffDone);
 }
 
 TEST(Handoff, WritesTheLanguageAndTheProductConstantsOverWhatWasStored) {

@@ -16,10 +16,12 @@ class RunPackageListTest : public ::testing::Test {
     t.launcher.forms.frm5.Activate = [this] { ++progress_shown; };
   }
 
-  // A package that notes its name and arguments in the shared log.
+  // A package that notes its name and arguments in the shared log, and its working folder
+  // in another.
   void WritePackage(const std::string& name) {
-    t.medium.WriteProgram("OLMA Medium/" + name,
-                          "echo \"" + name + "\" \"$@\" >> '" + (t.machine / "packages.log") + "'");
+    t.medium.WriteProgram("OLMA Medium/" + name, "echo \"" + name + "\" \"$@\" >> '" +
+                                                     (t.machine / "packages.log") + "'\npwd >> '" +
+                                                     (t.machine / "folders.log") + "'");
   }
 
   TestLauncher t;
@@ -37,6 +39,10 @@ TEST_F(RunPackageListTest, RunsThePresentPackagesInFileOrderWithTheOptionWhereFl
   RunPackageList(t.launcher);
 
   EXPECT_EQ(t.machine.Read("packages.log"), "a.exe /l=German\nb tool.exe\nc.exe /l=German\n");
+  // Each in the launcher's folder, whatever the current folder is.
+  const std::string in_program_folder = t.files.program_folder + "\n";
+  EXPECT_EQ(t.machine.Read("folders.log"),
+            in_program_folder + in_program_folder + in_program_folder);
   const std::string folder = t.files.program_folder + "/";
   for (const std::string& line : std::vector<std::string>{
            "Package list: " + folder + "FullInst.dat",

@@ -66,7 +66,7 @@ TEST_F(RunProgramTest, HidesTheFormTwoSecondsAfterTheStartAlsoWhenTheProgramEnde
   TickLog log(t, t.medium / "unused");
   const std::int64_t start = t.ticking.TickMs();
 
-  EXPECT_TRUE(RunProgram(t.launcher, program, 1, frm1()));
+  EXPECT_TRUE(RunProgram(t.launcher, program, t.medium.path(), 1, frm1()));
 
   EXPECT_FALSE(frm1().visible);
   EXPECT_TRUE(frm1().loaded);
@@ -85,7 +85,7 @@ TEST_F(RunProgramTest, TimersRunWhileTheProgramRunsAndTheRunnerReturnsAfterItsEn
   const std::string program = t.medium.WriteProgram("slow", "sleep 1; : > '" + done + "'");
   TickLog log(t, done);
 
-  EXPECT_TRUE(RunProgram(t.launcher, program, 0, frm1()));
+  EXPECT_TRUE(RunProgram(t.launcher, program, t.medium.path(), 0, frm1()));
 
   EXPECT_TRUE(std::filesystem::exists(done));
   ASSERT_FALSE(log.ticks.empty());
@@ -99,7 +99,7 @@ TEST_F(RunProgramTest, OnlyHideFlagOneHidesAndEveryCallWaitsForTheEnd) {
       t.medium.WriteProgram("seven", "sleep 0.2; : > '" + done + "'; exit 7");
   for (const int hide_flag : {0, 2, -1}) {
     std::filesystem::remove(done);
-    EXPECT_TRUE(RunProgram(t.launcher, program + " /l=German", hide_flag, frm1()));
+    EXPECT_TRUE(RunProgram(t.launcher, program + " /l=German", t.medium.path(), hide_flag, frm1()));
     EXPECT_TRUE(frm1().visible) << hide_flag;
     EXPECT_TRUE(std::filesystem::exists(done)) << hide_flag;
     EXPECT_EQ(t.trace().back(), "Start==> " + program + " /l=German Return==>OK |  Finished ==> 7");
@@ -109,7 +109,7 @@ TEST_F(RunProgramTest, OnlyHideFlagOneHidesAndEveryCallWaitsForTheEnd) {
 TEST_F(RunProgramTest, ProgramThatCannotStartGivesOneBoxAndNeitherHidesNorWaits) {
   const std::string command_line = t.medium / "no such setup.exe" + " /l=English";
 
-  EXPECT_FALSE(RunProgram(t.launcher, command_line, 1, frm1()));
+  EXPECT_FALSE(RunProgram(t.launcher, command_line, t.medium.path(), 1, frm1()));
 
   EXPECT_EQ(BoxCount(), 1u);
   EXPECT_NE(t.err.str().find("[message box] Setup\n  Could not start: " + command_line + "\n"),
@@ -122,7 +122,10 @@ TEST_F(RunProgramTest, ProgramThatCannotStartGivesOneBoxAndNeitherHidesNorWaits)
 // A program that itself ends with the still-active code.
 class EndsWithStillActive : public Processes {
  public:
-  ProcessHandle Start(const std::string&) override { return 7; }
+  ProcessHandle Start(const std::string&, const std::string&) override { return 7; }
+  DocumentBatch WriteDocumentBatch(const std::string&, const std::string&) override {
+    return DocumentBatch::kFailed;
+  }
   std::optional<std::uint32_t> ExitCode(ProcessHandle) override { return kStillActive; }
   bool HasEnded(ProcessHandle) override { return ++end_checks >= 2; }
   EventSource* EndEvent(ProcessHandle) override { return nullptr; }
@@ -137,7 +140,7 @@ TEST_F(RunProgramTest, ProgramEndingWithTheStillActiveCodeIsSeenToEnd) {
   Launcher launcher(Platform{t.registry, t.files, t.ticking, t.shell, t.toolkit, t.sockets,
                              processes, t.system_query, t.window_list});
 
-  EXPECT_TRUE(RunProgram(launcher, "setup.exe", 0, frm1()));
+  EXPECT_TRUE(RunProgram(launcher, "setup.exe", t.medium.path(), 0, frm1()));
 
   EXPECT_EQ(processes.closed, 7);
   EXPECT_EQ(launcher.trace.lines().back(), "Start==> setup.exe Return==>OK |  Finished ==> 259");

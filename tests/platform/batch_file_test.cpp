@@ -20,7 +20,8 @@ class BatchFileTest : public ::testing::Test {
 
   // Runs a batch file to its end; its exit code, or nullopt when it did not start.
   std::optional<std::uint32_t> RunBatch(std::string_view name, std::string_view content) {
-    const ProcessHandle process = processes_.Start(folder_.WriteFile(name, content));
+    const ProcessHandle process =
+        processes_.Start(folder_.WriteFile(name, content), folder_.path());
     if (process == 0) return std::nullopt;
     EXPECT_TRUE(WaitForEnd(processes_, process));
     const auto code = processes_.ExitCode(process);
@@ -85,7 +86,7 @@ TEST_F(BatchFileTest, ADocumentLineWithoutAnOpenerIsNotedAndSkipped) {
     PosixProcesses without_opener(opener);
     std::vector<std::string> notes;
     without_opener.SetNote([&notes](const std::string& note) { notes.push_back(note); });
-    const ProcessHandle process = without_opener.Start(batch);
+    const ProcessHandle process = without_opener.Start(batch, folder_.path());
     ASSERT_NE(process, 0) << opener;
     EXPECT_TRUE(WaitForEnd(without_opener, process));
     EXPECT_EQ(without_opener.ExitCode(process), 0u) << opener;

@@ -21,7 +21,7 @@ class PosixProcessesTest : public ::testing::Test {
  protected:
   // Runs a command line to its end; the exit code, or nullopt when it did not start.
   std::optional<std::uint32_t> Run(const std::string& command_line) {
-    const ProcessHandle process = processes_.Start(command_line);
+    const ProcessHandle process = processes_.Start(command_line, folder_.path());
     if (process == 0) return std::nullopt;
     EXPECT_TRUE(WaitForEnd(processes_, process)) << command_line;
     const auto code = processes_.ExitCode(process);
@@ -67,7 +67,7 @@ TEST_F(PosixProcessesTest, ProgramsThatCannotStartGiveNoHandle) {
       "olma-no-such-program-on-path",
   };
   for (const auto& command_line : cases) {
-    EXPECT_EQ(processes_.Start(command_line), 0) << command_line;
+    EXPECT_EQ(processes_.Start(command_line, folder_.path()), 0) << command_line;
   }
 }
 
@@ -78,6 +78,24 @@ TEST_F(PosixProcessesTest, ProgramGetsTheArgumentsAsWindowsSplitsThem) {
       0u);
   EXPECT_EQ(folder_.ReadFile("args"),
             "[plain]\n[two words]\n[]\n[a\"b]\n[it's $HOME;`x`|]\n[C:\\dir\\]\n[/l=English]\n");
+}
+
+TEST_F(PosixProcessesTest, ProgramsAndBatchFilesRunInTheWorkingFolderTheyAreGiven) {
+  const std::string working = folder_.PathOf("R&D M\xC3\xBCller");
+  mkdir(working.c_str(), 0700);
+  const std::string program =
+      folder_.WriteScript("where", "pwd >> '" + folder_.PathOf("folders") + "'");
+  const std::string batch = folder_.WriteFile("where.bat", '"' + program + "\"\r\n");
+  for (const std::string& command_line : {program, batch}) {
+    const ProcessHandle process = processes_.Start(command_line, working);
+    ASSERT_NE(process, 0) << command_line;
+    EXPECT_TRUE(WaitForEnd(processes_, process));
+    processes_.Close(process);
+  }
+  EXPECT_EQ(folder_.ReadFile("folders"), working + "\n" + working + "\n");
+  // A folder that cannot be entered fails the start; the program never runs elsewhere.
+  EXPECT_EQ(processes_.Start(program, folder_.PathOf("missing")), 0);
+  EXPECT_EQ(folder_.ReadFile("folders"), working + "\n" + working + "\n");
 }
 
 TEST_F(PosixProcessesTest, ExitCodeIsTheProgramsOwn) {
@@ -97,7 +115,7 @@ TEST_F(PosixProcessesTest, ExitCodeIsTheProgramsOwn) {
 }
 
 TEST_F(PosixProcessesTest, RunningProcessReadsStillActiveAndItsEndWakesAPoll) {
-  const ProcessHandle process = processes_.Start(WriteGatedScript("3"));
+  const ProcessHandle process = processes_.Start(WriteGatedScript("3"), folder_.path());
   ASSERT_NE(process, 0);
   EXPECT_EQ(processes_.ExitCode(process), kStillActive);
   EXPECT_FALSE(processes_.HasEnded(process));
@@ -124,7 +142,7 @@ TEST_F(PosixProcessesTest, RunningProcessReadsStillActiveAndItsEndWakesAPoll) {
 
 TEST_F(PosixProcessesTest, ClosingAnEndedProcessLeavesNoZombie) {
   for (const bool asked_before_close : {true, false}) {
-    const ProcessHandle process = processes_.Start(WriteGatedScript("0"));
+    const ProcessHandle process = processes_.Start(WriteGatedScript("0"), folder_.path());
     ASSERT_NE(process, 0);
     const pid_t pid = OpenGate();
     if (asked_before_close) {
@@ -142,13 +160,13 @@ TEST_F(PosixProcessesTest, ProcessClosedWhileRunningIsReapedOnceItEnds) {
     pid_t pid = 0;
     {
       PosixProcesses processes;
-      const ProcessHandle process = processes.Start(WriteGatedScript("0"));
+      const ProcessHandle process = processes.Start(WriteGatedScript("0"), folder_.path());
       ASSERT_NE(process, 0);
       processes.Close(process);
       pid = OpenGate();
       ASSERT_TRUE(BecomesZombie(pid));
       if (by_next_start) {
-        processes.Start(folder_.PathOf("missing"));
+        processes.Start(folder_.PathOf("missing"), folder_.path());
         EXPECT_TRUE(IsReaped(pid));
       }
     }
@@ -157,7 +175,8 @@ TEST_F(PosixProcessesTest, ProcessClosedWhileRunningIsReapedOnceItEnds) {
 }
 
 TEST_F(PosixProcessesTest, HandlesThatNameNoProcess) {
-  const ProcessHandle closed = processes_.Start(folder_.WriteScript("quick", "exit 4"));
+  const ProcessHandle closed =
+      processes_.Start(folder_.WriteScript("quick", "exit 4"), folder_.path());
   ASSERT_NE(closed, 0);
   ASSERT_TRUE(WaitForEnd(processes_, closed));
   processes_.Close(closed);
@@ -169,7 +188,8 @@ TEST_F(PosixProcessesTest, HandlesThatNameNoProcess) {
     EXPECT_EQ(processes_.EndEvent(process), nullptr) << process;
   }
   // A later start never gets a stale handle back.
-  const ProcessHandle next = processes_.Start(folder_.WriteScript("quick", "exit 0"));
+  const ProcessHandle next =
+      processes_.Start(folder_.WriteScript("quick", "exit 0"), folder_.path());
   EXPECT_NE(next, closed);
   EXPECT_TRUE(WaitForEnd(processes_, next));
 }

@@ -10,6 +10,7 @@
 #include "fakes/temp_folder.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_text.h"
 #include "win32/test_child.h"
 
 namespace olma::testing {
@@ -45,7 +46,8 @@ class Win32ProcessesTest : public ::testing::Test {
 TEST_F(Win32ProcessesTest, ExitCodesAreReadOnceTheProgramHasEnded) {
   // A program may itself end with the code that reads as "still running".
   for (const std::uint32_t code : {0u, 7u, 259u, 4294967295u}) {
-    const ProcessHandle process = processes_.Start(Child("--exit " + std::to_string(code)));
+    const ProcessHandle process =
+        processes_.Start(Child("--exit " + std::to_string(code)), folder_.path());
     ASSERT_NE(process, 0) << code;
     EXPECT_TRUE(WaitForEnd(process)) << code;
     EXPECT_EQ(processes_.ExitCode(process), code);
@@ -55,7 +57,8 @@ TEST_F(Win32ProcessesTest, ExitCodesAreReadOnceTheProgramHasEnded) {
 
 TEST_F(Win32ProcessesTest, ARunningProgramReadsAsStillActiveAndItsEndWakesTheWait) {
   const std::string release = folder_ / "release";
-  const ProcessHandle process = processes_.Start(Child("--wait-for " + Quoted(release)));
+  const ProcessHandle process =
+      processes_.Start(Child("--wait-for " + Quoted(release)), folder_.path());
   ASSERT_NE(process, 0);
   EXPECT_FALSE(processes_.HasEnded(process));
   EXPECT_EQ(processes_.ExitCode(process), kStillActive);
@@ -73,7 +76,8 @@ TEST_F(Win32ProcessesTest, ARunningProgramReadsAsStillActiveAndItsEndWakesTheWai
 
 TEST_F(Win32ProcessesTest, AnEndThatCameBeforeTheWaitWakesItOnce) {
   const std::string record = folder_ / "call.txt";
-  const ProcessHandle process = processes_.Start(Child("--record " + Quoted(record)));
+  const ProcessHandle process =
+      processes_.Start(Child("--record " + Quoted(record)), folder_.path());
   ASSERT_NE(process, 0);
   // The program ends while nobody looks at it.
   const std::int64_t give_up = clock_.TickMs() + 20000;
@@ -98,7 +102,7 @@ TEST_F(Win32ProcessesTest, AnEndThatCameBeforeTheWaitWakesItOnce) {
 TEST_F(Win32ProcessesTest, TheCommandLineReachesTheProgramAsWritten) {
   const std::string record = folder_ / "call.txt";
   const std::string line = Child("--record " + Quoted(record) + " /l=German \"two words\"");
-  const ProcessHandle process = processes_.Start(line);
+  const ProcessHandle process = processes_.Start(line, folder_.path());
   ASSERT_NE(process, 0);
   ASSERT_TRUE(WaitForEnd(process));
   EXPECT_EQ(ReadFileBytes(record), line);
@@ -111,7 +115,8 @@ TEST_F(Win32ProcessesTest, ABatchFileRunsThroughTheCommandInterpreter) {
   const std::string batch = folder_ / "st up.bat";
   WriteFileBytes(batch, "@echo off\r\n" + Quoted(TestChildPath()) + " --record " + Quoted(record) +
                             " %*\r\nexit /b 7\r\n");
-  const ProcessHandle process = processes_.Start(Quoted(batch) + " /l=English \"two words\"");
+  const ProcessHandle process =
+      processes_.Start(Quoted(batch) + " /l=English \"two words\"", folder_.path());
   ASSERT_NE(process, 0);
   ASSERT_TRUE(WaitForEnd(process));
   EXPECT_EQ(processes_.ExitCode(process), 7u);
@@ -120,13 +125,29 @@ TEST_F(Win32ProcessesTest, ABatchFileRunsThroughTheCommandInterpreter) {
   processes_.Close(process);
 }
 
+TEST_F(Win32ProcessesTest, AProgramRunsInTheWorkingFolderItIsGiven) {
+  const std::string record = folder_ / "folder.txt";
+  // Neither the tests' current folder nor the program's own.
+  const std::string working = folder_ / "R&D M\xC3\xBCller";
+  ASSERT_TRUE(CreateDirectoryW(Wide(working).c_str(), nullptr));
+  const ProcessHandle process =
+      processes_.Start(Child("--record-folder " + Quoted(record)), working);
+  ASSERT_NE(process, 0);
+  ASSERT_TRUE(WaitForEnd(process));
+  EXPECT_EQ(ReadFileBytes(record), working);
+  processes_.Close(process);
+
+  // A folder that cannot be entered fails the start; the program never runs elsewhere.
+  EXPECT_EQ(processes_.Start(Child("--record-folder " + Quoted(record)), folder_ / "missing"), 0);
+}
+
 TEST_F(Win32ProcessesTest, AProgramThatCannotStartGivesNoHandle) {
   const std::string not_a_program = folder_ / "setup.exe";
   WriteFileBytes(not_a_program, "this is text, not a program");
   for (const std::string& line :
        {Quoted(folder_ / "missing.exe"), Quoted(not_a_program) + " /l=German", std::string(),
         std::string("   "), std::string("\"\"")}) {
-    EXPECT_EQ(processes_.Start(line), 0) << line;
+    EXPECT_EQ(processes_.Start(line, folder_.path()), 0) << line;
   }
 }
 
@@ -136,7 +157,7 @@ TEST_F(Win32ProcessesTest, HandlesThatNameNoProcessAreHarmless) {
   EXPECT_EQ(processes_.EndEvent(0), nullptr);
   processes_.Close(0);
 
-  const ProcessHandle process = processes_.Start(Child("--exit 3"));
+  const ProcessHandle process = processes_.Start(Child("--exit 3"), folder_.path());
   ASSERT_NE(process, 0);
   ASSERT_TRUE(WaitForEnd(process));
   processes_.Close(process);
@@ -144,7 +165,7 @@ TEST_F(Win32ProcessesTest, HandlesThatNameNoProcessAreHarmless) {
   EXPECT_EQ(processes_.ExitCode(process), std::nullopt);
   EXPECT_TRUE(processes_.HasEnded(process));
   // Handles are never given out again.
-  const ProcessHandle next = processes_.Start(Child("--exit 0"));
+  const ProcessHandle next = processes_.Start(Child("--exit 0"), folder_.path());
   EXPECT_NE(next, process);
   EXPECT_TRUE(WaitForEnd(next));
 }

@@ -6,16 +6,20 @@
 
 #include "app/command_line.h"
 #include "app/log_file.h"
+#include "app/win32/console_end.h"
 #include "app/win32/parent_console.h"
 #include "app/win32/report_box.h"
+#include "app/win32/system_dlls_only.h"
 #include "app/win32/unicode_console.h"
 #include "core/exit_code.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
+#include "discovery/answer_rule.h"
 #include "platform/common/passive_toolkit.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_firewall.h"
 #include "platform/win32/win32_instance_lock.h"
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
@@ -76,6 +80,7 @@ std::unique_ptr<Toolkit> MakeToolkit(const CommandLine& line, Clock& clock, UiCh
 // The arguments the C runtime gives are in the ANSI code page: the wide command line is
 // read instead, so that a path outside that code page arrives whole.
 int RunLauncher(int, char**) {
+  LoadSystemDllsOnly();
   WriteStandardStreamsAsUnicode();
   const std::vector<std::string> words = WideCommandLine();
   const auto parsed = ParseCommandLine(
@@ -136,9 +141,14 @@ int RunLauncher(int, char**) {
   Win32Processes processes;
   // The product's windows are on the desktop, whatever the launcher shows its forms on.
   Win32WindowList window_list;
+  Win32Firewall firewall;
 
   Launcher launcher(Platform{registry, files, clock, shell, *toolkit, sockets, processes,
                              system_query, window_list});
+  launcher.platform.firewall = &firewall;
+  // The rule for the host answers goes on every way out of the run.
+  const AnswerPortCloser answer_port_closer(launcher);
+  const RuleRemovalOnConsoleEnd console_end(firewall);
   launcher.nobody_at_screen = ui == UiChoice::kNone || line->passive;
   if (log.is_open()) {
     launcher.trace.SetLog([&log](const std::string& trace_line) { log.Write(trace_line); });

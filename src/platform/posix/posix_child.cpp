@@ -36,8 +36,9 @@ std::uint32_t ExitCodeOf(int status) {
 // the registry lock) beyond the standard three, default handling of every signal.
 class SpawnSettings {
  public:
-  SpawnSettings() {
+  explicit SpawnSettings(const std::string& working_folder) {
     posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addchdir_np(&actions_, working_folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     posix_spawnattr_init(&attributes_);
     sigset_t all;
@@ -66,12 +67,13 @@ class SpawnSettings {
 }  // namespace
 
 std::unique_ptr<PosixChild> PosixChild::Spawn(const std::string& file,
-                                              const std::vector<std::string>& argv) {
+                                              const std::vector<std::string>& argv,
+                                              const std::string& working_folder) {
   std::vector<char*> pointers;
   for (const auto& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
 
-  const SpawnSettings settings;
+  const SpawnSettings settings(working_folder);
   pid_t pid = 0;
   // posix_spawnp reports a program that cannot be executed (missing, not executable, a
   // folder) through its result, so no half-started child is ever handed out.

@@ -16,11 +16,12 @@ namespace olma {
 // its exit code once it has been reaped.
 class PosixChild : public EventSource {
  public:
-  // Starts file (looked up on PATH when it holds no slash) with the words argv; nullptr
-  // when it cannot be started. The program gets no descriptor of ours but the standard
-  // three, and default signal handling.
+  // Starts file (looked up on PATH when it holds no slash) with the words argv in the
+  // working folder; nullptr when it cannot be started or the folder cannot be entered. The
+  // program gets no descriptor of ours but the standard three, and default signal handling.
   static std::unique_ptr<PosixChild> Spawn(const std::string& file,
-                                           const std::vector<std::string>& argv);
+                                           const std::vector<std::string>& argv,
+                                           const std::string& working_folder);
 
   PosixChild(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   // Closes the pidfd; a child still running is not reaped here.

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_processes.h"
 
 #include "platform/posix/batch_script.h"
+#include "platform/posix/posix_files.h"
 #include "platform/posix/split_command_line.h"
 
 namespace olma {
@@ -23,7 +24,8 @@ PosixProcesses::~PosixProcesses() {
   ReapLetGo();
 }
 
-ProcessHandle PosixProcesses::Start(const std::string& command_line) {
+ProcessHandle PosixProcesses::Start(const std::string& command_line,
+                                    const std::string& working_folder) {
   ReapLetGo();
   const std::vector<std::string> words = SplitCommandLine(command_line);
   if (words.empty() || words.front().empty()) return 0;
@@ -37,15 +39,24 @@ ProcessHandle PosixProcesses::Start(const std::string& command_line) {
       for (const std::string& document : unopened) note_(NoOpenerNote(document));
     }
     // The batch path as the script's name puts it into the shell's messages.
-    child = PosixChild::Spawn(kShell, {kShell, "-c", *script, words.front()});
+    child = PosixChild::Spawn(kShell, {kShell, "-c", *script, words.front()}, working_folder);
   } else {
-    child = PosixChild::Spawn(words.front(), words);
+    child = PosixChild::Spawn(words.front(), words, working_folder);
   }
   if (!child) return 0;
 
   const ProcessHandle handle = next_handle_++;
   children_.emplace(handle, std::move(child));
   return handle;
+}
+
+DocumentBatch PosixProcesses::WriteDocumentBatch(const std::string& batch_path,
+                                                 const std::string& document) {
+  // The batch reader takes a quoted first word up to the next quote, with no escape: a
+  // path holding one cannot be named whole.
+  if (document.find('"') != std::string::npos) return DocumentBatch::kNotCarried;
+  return PosixFiles().WriteTextLines(batch_path, {'"' + document + '"'}) ? DocumentBatch::kWritten
+                                                                         : DocumentBatch::kFailed;
 }
 
 std::optional<std::uint32_t> PosixProcesses::ExitCode(ProcessHandle process) {

@@ -29,7 +29,9 @@ class PosixProcesses : public Processes {
   // the batch runs on without it.
   void SetNote(std::function<void(const std::string&)> note) { note_ = std::move(note); }
 
-  ProcessHandle Start(const std::string& command_line) override;
+  ProcessHandle Start(const std::string& command_line, const std::string& working_folder) override;
+  DocumentBatch WriteDocumentBatch(const std::string& batch_path,
+                                   const std::string& document) override;
   std::optional<std::uint32_t> ExitCode(ProcessHandle process) override;
   bool HasEnded(ProcessHandle process) override;
   EventSource* EndEvent(ProcessHandle process) override;

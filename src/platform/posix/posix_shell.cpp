@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/posix_child.h"
@@ -20,7 +21,12 @@ bool PosixShell::OpenDocument(const std::string& path) {
   const pid_t middle = fork();
   if (middle < 0) return false;
   if (middle == 0) {
-    const bool started = PosixChild::Spawn(document_opener_, {document_opener_, path}) != nullptr;
+    // The opener starts in the document's folder, not wherever the launcher happens to be.
+    const std::string folder = path.find('/') == std::string::npos
+                                   ? std::string(".")
+                                   : path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+    const bool started =
+        PosixChild::Spawn(document_opener_, {document_opener_, path}, folder) != nullptr;
     _exit(started ? 0 : 127);
   }
   int status = 0;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/win32/win32_document_batch.h"
 #include "platform/win32/win32_text.h"
 
 namespace olma {
@@ -49,8 +50,9 @@ std::string CommandInterpreter() {
 std::string ProcessCommandLine(const std::string& command_line) {
   if (!IsBatchFile(ProgramWord(command_line))) return command_line;
   // With /s the interpreter drops exactly the outer quotes and runs the rest as written;
-  // /d keeps the interpreter's own start-up commands out.
-  return "\"" + CommandInterpreter() + "\" /d /s /c \"" + command_line + "\"";
+  // /d keeps the interpreter's own start-up commands out, /v:off a "!" in a path from being
+  // expanded where the system turns delayed expansion on.
+  return "\"" + CommandInterpreter() + "\" /d /s /v:off /c \"" + command_line + "\"";
 }
 
 }  // namespace
@@ -72,8 +74,10 @@ void Win32Processes::Child::CollectWaits(WaitList& waits) {
 
 Win32Processes::~Win32Processes() = default;
 
-ProcessHandle Win32Processes::Start(const std::string& command_line) {
-  if (ProgramWord(command_line).empty()) return 0;
+ProcessHandle Win32Processes::Start(const std::string& command_line,
+                                    const std::string& working_folder) {
+  if (ProgramWord(command_line).empty() || working_folder.empty()) return 0;
+  const std::wstring folder = Wide(working_folder);
   const std::wstring line = Wide(ProcessCommandLine(command_line));
   std::vector<wchar_t> writable(line.begin(), line.end());
   writable.push_back(L'\0');
@@ -81,7 +85,7 @@ ProcessHandle Win32Processes::Start(const std::string& command_line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &started)) {
     return 0;
   }
@@ -89,6 +93,11 @@ ProcessHandle Win32Processes::Start(const std::string& command_line) {
   const ProcessHandle handle = next_handle_++;
   children_.emplace(handle, std::make_unique<Child>(started.hProcess));
   return handle;
+}
+
+DocumentBatch Win32Processes::WriteDocumentBatch(const std::string& batch_path,
+                                                 const std::string& document) {
+  return WriteOemDocumentBatch(batch_path, document);
 }
 
 Win32Processes::Child* Win32Processes::Find(ProcessHandle process) {

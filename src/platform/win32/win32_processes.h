@@ -8,8 +8,8 @@
 namespace olma {
 
 // Programs started with CreateProcess; a batch file (".bat", ".cmd") runs through the
-// command interpreter. Handles are numbers of our own, never reused, so a stale handle
-// names no process.
+// command interpreter, which reads it in the OEM code page. Handles are numbers of our own, never
+// reused, so a stale handle names no process.
 class Win32Processes : public Processes {
  public:
   Win32Processes() = default;
@@ -18,7 +18,9 @@ class Win32Processes : public Processes {
   Win32Processes(const Win32Processes&) = delete;
   Win32Processes& operator=(const Win32Processes&) = delete;
 
-  ProcessHandle Start(const std::string& command_line) override;
+  ProcessHandle Start(const std::string& command_line, const std::string& working_folder) override;
+  DocumentBatch WriteDocumentBatch(const std::string& batch_path,
+                                   const std::string& document) override;
   std::optional<std::uint32_t> ExitCode(ProcessHandle process) override;
   bool HasEnded(ProcessHandle process) override;
   EventSource* EndEvent(ProcessHandle process) override;

@@ -24,10 +24,19 @@ std::optional<std::string> Win32Shell::CommonAppDataFolder() {
 }
 
 bool Win32Shell::OpenDocument(const std::string& path) {
-  const HINSTANCE result =
-      ShellExecuteW(nullptr, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  // Values above 32 mean success.
-  return reinterpret_cast<INT_PTR>(result) > 32;
+  const std::wstring document = Wide(path);
+  // The program starts in the document's folder, not wherever the launcher happens to be.
+  const std::wstring folder = document.substr(0, document.find_last_of(L"\\/") + 1);
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof execute;
+  // The call returns once the program is started, and failures come back to us, not as a
+  // box of the shell's own.
+  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  execute.lpVerb = L"open";
+  execute.lpFile = document.c_str();
+  execute.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  return ShellExecuteExW(&execute) != FALSE;
 }
 
 }  // namespace olma
