@@ -63,6 +63,17 @@ started=$(date +%s)
 check "the unit tests pass under Wine (olma_tests.exe)" unit_tests
 echo "unit tests ran in $(($(date +%s) - started)) s:" \
   "$(tr -d '\r' <"$work/unit-tests.log" | grep -E '^\[  PASSED  \]' || true)"
+# A skipped test passes unseen: each is listed with the reason it gave.
+list_skipped() {
+  tr -d '\r' <"$1" | awk '
+    /: Skipped$/ { reading = 1; reason = ""; next }
+    /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+      printf "skipped under Wine: %s: %s\n", $4, reason == "" ? "no reason given" : reason
+      reading = 0; next }
+    /^\[/ { reading = 0 }
+    reading { reason = reason (reason == "" ? "" : " ") $0 }'
+}
+list_skipped "$work/unit-tests.log"
 # The checks below begin without a desktop again.
 wineserver -k 2>/dev/null || true
 wineserver -w

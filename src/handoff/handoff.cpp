@@ -66,7 +66,7 @@ std::string ReadMeName(const Launcher& launcher) {
 void OpenReadMe(Launcher& launcher, const std::string& work_folder, const std::string& akt_path) {
   Files& files = launcher.platform.files;
   const std::string batch_path = work_folder + kReadMeBatchName;
-  files.WriteTextLines(batch_path, {QuotedWhenBlank(akt_path + ReadMeName(launcher))});
+  files.WriteTextLines(batch_path, {ReadMeBatchLine(akt_path + ReadMeName(launcher))});
   if (!files.FileExists(batch_path)) return;
   RunProgram(launcher, QuotedWhenBlank(batch_path), 0, launcher.forms.frm1);
   // Gone again, so that the work folder can go.
