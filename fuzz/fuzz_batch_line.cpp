@@ -1,5 +1,6 @@
 // The input is the name of the medium's folder. The read-me line that st.bat gets for the
-// document in it, read as a batch file, opens that whole document and runs nothing else.
+// document in it, read as a batch file, opens that whole document and runs nothing else; a
+// path that no line can carry gets none.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,7 +19,8 @@ using fuzz::Require;
 
 constexpr char kOpener[] = "/bin/true";
 
-// The words of one line of a shell script whose words are all in single quotes.
+// The words of one line of a shell script whose words are in single quotes, a quote in
+// them as \'.
 std::vector<std::string> ShellWords(const std::string& line) {
   std::vector<std::string> words;
   std::size_t at = 0;
@@ -29,9 +31,9 @@ std::vector<std::string> ShellWords(const std::string& line) {
     }
     std::string word;
     while (at < line.size() && line[at] != ' ') {
-      if (line.compare(at, 4, "'\\''") == 0) {
+      if (line.compare(at, 2, "\\'") == 0) {
         word += '\'';
-        at += 4;
+        at += 2;
       } else if (line[at] == '\'') {
         const auto close = line.find('\'', at + 1);
         Require(close != std::string::npos, "every quote in the script is closed");
@@ -57,9 +59,16 @@ void Check(const std::string& name) {
   const std::string document = folder + "/Please_Read.pdf";
   std::ofstream(document) << "read me\n";
 
+  const auto line = ReadMeBatchLine(document);
+  if (!line) {
+    // Opened without st.bat: only a path that no line carries whole.
+    Require(name.find_first_of(std::string("\r\n\"", 3)) != std::string::npos,
+            "only a path with a line break or a quote is kept out of st.bat");
+    return;
+  }
   testing::NativeFiles files;
   const std::string batch = medium / "st.bat";
-  files.WriteTextLines(batch, {ReadMeBatchLine(document)});
+  files.WriteTextLines(batch, {*line});
   const auto script = ShellScriptForBatch(batch, kOpener);
   Require(script.has_value(), "the batch file can be run");
 

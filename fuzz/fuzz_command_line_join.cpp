@@ -29,7 +29,7 @@ void Check(const std::string& input) {
   // A program path is never empty and holds no quote: Windows allows none in a file name.
   if (words.front().empty() || words.front().find('"') != std::string::npos) return;
   std::string line = QuotedWhenBlank(words.front());
-  for (std::size_t i = 1; i < words.size(); ++i) line += ' ' + QuotedArgument(words[i]);
+  for (std::size_t i = 1; i < words.size(); ++i) line += ' ' + WindowsQuotedArgument(words[i]);
   Require(SplitCommandLine(line) == words, "the joined line splits into its words");
   // The setup program's line: its path and the language option.
   const std::vector<std::string> setup = {words.front(), "/l=German"};

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,8 +23,11 @@ struct CommandLine {
   bool version = false;
 };
 
+// Why a command line is wrong, in one line: a control character that an argument brings in,
+// a line break above all, shows as \xNN.
 struct CommandLineError {
-  std::string reason;  // one line
+  explicit CommandLineError(std::string_view why);
+  std::string reason;
 };
 
 std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<std::string>& args);

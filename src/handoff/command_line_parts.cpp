@@ -13,28 +13,31 @@ std::string QuotedWhenBlank(std::string_view path) {
   return '"' + std::string(path) + '"';
 }
 
-std::string ReadMeBatchLine(std::string_view document_path) {
-  return QuotedWhenBlank(document_path);
-}
-
-std::string QuotedArgument(std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos) {
+std::string WindowsQuotedArgument(std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
     return std::string(argument);
   }
-  std::string word = "\"";
+  std::string quoted = "\"";
   std::size_t backslashes = 0;
   for (const char c : argument) {
     if (c == '\\') {
       ++backslashes;
       continue;
     }
-    // Before a quote every backslash is doubled and the quote escaped.
-    word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    // Backslashes count only before a quote: there each stands doubled.
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
     backslashes = 0;
-    word += c;
+    quoted += c;
   }
-  word.append(2 * backslashes, '\\');
-  return word + '"';
+  quoted.append(2 * backslashes, '\\');
+  return quoted + '"';
+}
+
+std::optional<std::string> ReadMeBatchLine(std::string_view document_path) {
+  if (document_path.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return QuotedWhenBlank(document_path);
 }
 
 }  // namespace olma

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,15 @@ std::string LanguageOption(std::string_view language);
 // shorter path could run instead. Other paths stay as they are.
 std::string QuotedWhenBlank(std::string_view path);
 
-// The line of st.bat that opens the read-me document: its path as the line's one word.
-std::string ReadMeBatchLine(std::string_view document_path);
+// One argument as a started program reads it back with the Windows rules: in double quotes
+// when it is empty or holds a blank, a tab or a quote, with the backslashes before a quote
+// and at the end doubled and each quote escaped.
+std::string WindowsQuotedArgument(std::string_view argument);
 
-// An argument as one word of a command line, by the rules Windows programs split their
-// command line with: quoted when it is empty or holds a blank, tab or quote; each quote
-// escaped with a backslash, and the backslashes before a quote or the closing quote
-// doubled. Other backslashes stay as they are, so that paths read as written.
-std::string QuotedArgument(std::string_view argument);
+// The line of st.bat that opens the read-me document: its path as the line's one word.
+// nullopt for a path that no batch line carries whole: a line break or NUL would end the
+// line early and let the rest run as a command of its own, and a quote would end the
+// quoted path and leave a shorter path to run.
+std::optional<std::string> ReadMeBatchLine(std::string_view document_path);
 
 }  // namespace olma

@@ -65,8 +65,15 @@ std::string ReadMeName(const Launcher& launcher) {
 // with it.
 void OpenReadMe(Launcher& launcher, const std::string& work_folder, const std::string& akt_path) {
   Files& files = launcher.platform.files;
+  const std::string document = akt_path + ReadMeName(launcher);
+  const auto line = ReadMeBatchLine(document);
+  if (!line) {
+    launcher.trace.Line("Read-me opened without st.bat, whose line cannot name it: " + document);
+    launcher.platform.shell.OpenDocument(document);
+    return;
+  }
   const std::string batch_path = work_folder + kReadMeBatchName;
-  files.WriteTextLines(batch_path, {ReadMeBatchLine(akt_path + ReadMeName(launcher))});
+  files.WriteTextLines(batch_path, {*line});
   if (!files.FileExists(batch_path)) return;
   RunProgram(launcher, QuotedWhenBlank(batch_path), 0, launcher.forms.frm1);
   // Gone again, so that the work folder can go.

@@ -181,5 +181,20 @@ TEST(Handoff, WithoutAWorkFolderNothingIsWrittenOrStarted) {
   EXPECT_FALSE(t.toolkit.busy());
 }
 
+// Found by fuzzing: a quote in the medium's path ended the quoted path in st.bat.
+TEST(Handoff, ReadMeThatNoBatchLineCanNameIsOpenedDirectly) {
+  Medium medium("say \"hi\"");
+  TestLauncher& t = medium.t;
+  medium.PressStart(1, "EN");
+
+  const std::string read_me = medium.folder + "/Please_Read.pdf";
+  EXPECT_EQ(t.shell.opened, std::vector<std::string>{read_me});
+  EXPECT_TRUE(t.Traced("Read-me opened without st.bat, whose line cannot name it: " + read_me));
+  for (const std::string& operation : t.files.operations) {
+    EXPECT_EQ(operation.find("st.bat"), std::string::npos) << operation;
+  }
+  EXPECT_EQ(t.launcher.exit_status, kExitHandoffDone);
+}
+
 }  // namespace
 }  // namespace olma
