@@ -27,7 +27,7 @@ struct FuzzLauncher {
   }
 
   testing::TempFolder machine;
-  testing::MemoryRegistry registry;
+  MemoryRegistry registry;
   testing::NativeFiles files;
   testing::ManualClock clock;
   testing::MachineShell shell;

@@ -45,7 +45,7 @@ int ExpectedCheckOsVersion(const std::string& content) {
 }
 
 bool IsTrimmedItem(const std::string& item) {
-  return item.find_first_of(",\r\n") == std::string::npos &&
+  return item.find_first_of(",\n") == std::string::npos &&
          (item.empty() || (item.front() != ' ' && item.front() != '\t' && item.back() != ' ' &&
                            item.back() != '\t'));
 }
