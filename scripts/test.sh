@@ -37,6 +37,7 @@ run_fuzz() {
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/olma-fuzz.XXXXXX")
   mkdir -p build-fuzz/artifacts
   for binary in build-fuzz/fuzz_*; do
+    [ -f "$binary" ] && [ -x "$binary" ] || continue
     local target
     target=$(basename "$binary")
     mkdir -p "$scratch/$target"

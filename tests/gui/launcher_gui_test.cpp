@@ -187,7 +187,7 @@ TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
     EXPECT_EQ(german.language, "Sprache:");
     EXPECT_EQ(german.start, "Installation jetzt starten...");
 
-    ChooseNextLanguage(main_form, frm1);
+    EXPECT_TRUE(ChooseNextLanguage(x, main_form, frm1));
     MainFormOnScreen english;
     std::string language;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
