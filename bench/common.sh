@@ -9,11 +9,16 @@ need_built() {
   done
 }
 
-# Nanoseconds the command takes, its output dropped.
+# Nanoseconds the command takes, its output dropped. A command that fails measures nothing:
+# it is named on standard error and the subshell ends with 1, which stops a caller that
+# assigns the time under set -e.
 elapsed_ns() {
   local start end
   start=$(date +%s%N)
-  "$@" >/dev/null
+  "$@" >/dev/null || {
+    echo "bench: failed ($?): $*" >&2
+    exit 1
+  }
   end=$(date +%s%N)
   echo $((end - start))
 }

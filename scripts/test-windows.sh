@@ -82,6 +82,16 @@ unit_tests() {  # build folder, log, dots per inch, then gtest options
   tr -d '\r' <"$log"
   return 1
 }
+# A skipped test passes unseen: each is listed with the reason it gave.
+list_skipped() {
+  tr -d '\r' <"$1" | awk '
+    /: Skipped$/ { reading = 1; reason = ""; next }
+    /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+      printf "skipped under Wine: %s: %s\n", $4, reason == "" ? "no reason given" : reason
+      reading = 0; next }
+    /^\[/ { reading = 0 }
+    reading { reason = reason (reason == "" ? "" : " ") $0 }'
+}
 # The cipher's variants that this processor can run, as the unit tests name them: each one's
 # known-answer tests must have run.
 expected_variants="portable"
@@ -104,6 +114,7 @@ for build in build-win:i686 build-win64:x86_64; do
     unit_tests "$folder" "$log" 96
   echo "$arch unit tests ran in $(($(date +%s) - started)) s:" \
     "$(tr -d '\r' <"$log" | grep -E '^\[  PASSED  \]' || true)"
+  list_skipped "$log"
   check "the $arch cipher ran its variants ($expected_variants)" ran_variants "$log"
 done
 # The forms once more at 192 dots per inch, as on a high-resolution screen: Wine takes the

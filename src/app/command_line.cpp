@@ -222,4 +222,18 @@ std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<s
   return line;
 }
 
+CommandLineError::CommandLineError(std::string_view why) {
+  for (const char c : why) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      reason += c;
+      continue;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    reason += "\\x";
+    reason += kHex[byte >> 4];
+    reason += kHex[byte & 0xF];
+  }
+}
+
 }  // namespace olma

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,8 +27,11 @@ struct CommandLine {
   std::vector<std::string> setup_arguments;
 };
 
+// Why a command line is wrong, in one line: a control character that an argument brings in,
+// a line break above all, shows as \xNN.
 struct CommandLineError {
-  std::string reason;  // one line
+  explicit CommandLineError(std::string_view why);
+  std::string reason;
 };
 
 // Our options (--ui none) and the switches administrators' tools pass (/quiet, -LOG=FILE),

@@ -41,13 +41,17 @@ TEST(CommandLine, RejectsWhatItCannotUseWithAOneLineReason) {
       {"--machine", ""},
       {"--unattended=yes"},
       {"extra"},
+      // Found by fuzzing: the argument's line break went into the reason.
+      {"--lang", "DE\nnext line"},
+      {"--bo\r\ngus"},
+      {"--ui", std::string("gui\0x", 5)},
   };
   for (const auto& args : wrong) {
     auto result = ParseCommandLine(args);
     ASSERT_TRUE(std::holds_alternative<CommandLineError>(result)) << args[0];
     const auto& reason = std::get<CommandLineError>(result).reason;
     EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(reason.find('\n'), std::string::npos);
+    EXPECT_EQ(reason.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << reason;
   }
 }
 

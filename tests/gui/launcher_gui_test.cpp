@@ -75,11 +75,18 @@ void ClickOn(Window window, const Control& control) {
                    " click 1");
 }
 
-// Opens the language box with the pointer and takes the item below the chosen one.
-void ChooseNextLanguage(Window main_form, const MainForm& design) {
+// Opens the language box with the pointer and takes the item below the chosen one, once
+// its menu shows; returns when the menu has gone again.
+::testing::AssertionResult ChooseNextLanguage(testing::XClient& person, Window main_form,
+                                              const MainForm& design) {
   ClickOn(main_form, design.cb1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Window menu = person.AwaitMenu(kPatienceMs);
+  if (menu == 0) return ::testing::AssertionFailure() << "the language box shows no menu";
   testing::Xdotool("key Down Return");
+  if (!person.AwaitHidden(menu, kPatienceMs)) {
+    return ::testing::AssertionFailure() << "the language menu stays open";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 class LauncherOnDesktop : public ::testing::TestWithParam<const char*> {};
@@ -113,8 +120,7 @@ TEST(LauncherPerson, PressingStartRunsTheHandOffToTheEnd) {
   const Window main_form = person.AwaitTopLevel(kMainFormTitle, kPatienceMs);
   ASSERT_NE(main_form, 0u) << launcher.Errors();
   const MainForm design;
-  ChooseNextLanguage(main_form, design);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(ChooseNextLanguage(person, main_form, design));
   ClickOn(main_form, design.cmd1);
 
   EXPECT_EQ(launcher.Wait(kPatienceMs), kExitHandoffDone) << launcher.Errors();
@@ -203,7 +209,7 @@ TEST(LauncherPerson, ChoosingEnglishChangesLabelButtonAndRevisionLineAtOnce) {
     EXPECT_EQ(german.language, "Sprache:");
     EXPECT_EQ(german.start, "Installation jetzt starten...");
 
-    ChooseNextLanguage(main_form, frm1);
+    EXPECT_TRUE(ChooseNextLanguage(x, main_form, frm1));
     MainFormOnScreen english;
     std::string language;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);

@@ -44,6 +44,23 @@ std::string Title(Display* display, Window window) {
   return title;
 }
 
+bool IsShownMenu(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.override_redirect &&
+         attributes.map_state == IsViewable;
+}
+
+// Polls the test until it holds or wait_ms have passed.
+template <typename Holds>
+bool Within(int wait_ms, Holds holds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (true) {
+    if (holds()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace
 
 XClient::XClient() : display_(XOpenDisplay(nullptr)) {
@@ -76,6 +93,33 @@ Window XClient::AwaitTopLevel(const std::string& title, int wait_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return 0;
+}
+
+Window XClient::AwaitMenu(int wait_ms) {
+  Window menu = 0;
+  Within(wait_ms, [&] {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    IgnoredXErrors vanishing_windows(display_);
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && menu == 0; ++i) {
+        if (IsShownMenu(display_, children[i])) menu = children[i];
+      }
+      if (children) XFree(children);
+    }
+    return menu != 0;
+  });
+  return menu;
+}
+
+bool XClient::AwaitHidden(Window window, int wait_ms) {
+  return Within(wait_ms, [&] {
+    IgnoredXErrors vanishing_windows(display_);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) == 0 ||
+           attributes.map_state != IsViewable;
+  });
 }
 
 void XClient::RequestClose(Window window) {

@@ -20,6 +20,11 @@ class XClient {
   Window FindTopLevel(const std::string& title);
   // Waits up to wait_ms for such a window.
   Window AwaitTopLevel(const std::string& title, int wait_ms);
+  // Waits up to wait_ms for a shown pop-up menu (a top-level window that bypasses the
+  // window manager), 0 when none appears.
+  Window AwaitMenu(int wait_ms);
+  // Waits up to wait_ms until the window is no longer shown; false when it still is.
+  bool AwaitHidden(Window window, int wait_ms);
   // What a window manager sends when the person presses the close box.
   void RequestClose(Window window);
 

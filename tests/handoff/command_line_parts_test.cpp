@@ -21,6 +21,7 @@ TEST(CommandLineParts, QuotesArgumentsByTheWindowsRules) {
       {R"(C:\Program Files\)", R"("C:\Program Files\\")"},
       {R"(a\"b)", R"("a\\\"b")"},
       {"100%&|", "100%&|"},
+      {R"(C:\dir\\)", R"(C:\dir\\)"},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowsQuotedArgument(c.argument), c.quoted) << c.argument;
 }

@@ -301,5 +301,25 @@ TEST(Handoff, WithoutAWorkFolderNothingIsWrittenOrStarted) {
   EXPECT_FALSE(t.toolkit.busy());
 }
 
+// Found by fuzzing: a quote in the medium's path ended the quoted path in st.bat.
+// A quote would end the quoted path and leave a shorter one to run; a line break would let
+// the rest of the path run as a command of its own.
+TEST(Handoff, ReadMeThatNoBatchLineCanNameIsOpenedDirectly) {
+  for (const std::string folder_name : {"say \"hi\"", "OLMA\nrm x", "OLMA\r"}) {
+    Medium medium(folder_name);
+    TestLauncher& t = medium.t;
+    medium.PressStart(1, "EN");
+
+    const std::string read_me = medium.folder + "/Please_Read.pdf";
+    EXPECT_EQ(t.shell.opened, std::vector<std::string>{read_me});
+    EXPECT_TRUE(t.Traced("st.bat cannot name " + read_me + "; opened directly by the shell"))
+        << folder_name;
+    for (const std::string& operation : t.files.operations) {
+      EXPECT_EQ(operation.find("st.bat"), std::string::npos) << operation;
+    }
+    EXPECT_EQ(t.launcher.exit_status, kExitHandoffDone);
+  }
+}
+
 }  // namespace
 }  // namespace olma

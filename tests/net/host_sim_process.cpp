@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -51,7 +53,11 @@ HostSimProcess::HostSimProcess(const std::vector<std::string>& options) {
 HostSimProcess::~HostSimProcess() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "ipc-host-sim ended with status " << status << "; its log:\n"
+      << Log();
 }
 
 std::string HostSimProcess::Log() const {

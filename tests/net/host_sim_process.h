@@ -11,8 +11,9 @@
 
 namespace olma::testing {
 
-// ipc-host-sim on a free loopback port for one test; it is ended with the test and ends
-// by itself in any case after a minute.
+// ipc-host-sim on a free loopback port for one test; it is ended with the test (SIGTERM)
+// and ends by itself in any case after a minute. It must then end with status 0: anything
+// else, a sanitizer's report above all, fails the test with its log.
 class HostSimProcess {
  public:
   explicit HostSimProcess(const std::vector<std::string>& options = {});

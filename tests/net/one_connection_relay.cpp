@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace olma::testing {
@@ -23,28 +24,54 @@ Fd ConnectToLoopback(std::uint16_t port) {
   return fd;
 }
 
-// Moves what has come on one side to the other; false when that side has ended.
-bool Pass(int from, int to) {
+bool SendAll(int to, const char* data, std::size_t size) {
+  for (std::size_t sent = 0; sent < size;) {
+    const ssize_t now = ::send(to, data + sent, size - sent, MSG_NOSIGNAL);
+    if (now <= 0) return false;
+    sent += static_cast<std::size_t>(now);
+  }
+  return true;
+}
+
+// Moves what has come on one side to the other, or to the held bytes; false when that side
+// has ended.
+bool Pass(int from, int to, std::string* held = nullptr) {
   char chunk[4096];
   const ssize_t got = ::recv(from, chunk, sizeof chunk, 0);
   if (got <= 0) return false;
-  for (ssize_t sent = 0; sent < got;) {
-    const ssize_t now =
-        ::send(to, chunk + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
-    if (now <= 0) return false;
-    sent += now;
-  }
+  if (held == nullptr) return SendAll(to, chunk, static_cast<std::size_t>(got));
+  held->append(chunk, static_cast<std::size_t>(got));
   return true;
 }
 
 }  // namespace
 
-OneConnectionRelay::OneConnectionRelay(std::uint16_t host_port)
-    : listener_(ListenOnLoopback(port_)), thread_([this, host_port] { Run(host_port); }) {}
+OneConnectionRelay::OneConnectionRelay(std::uint16_t host_port, bool hold_answers)
+    : listener_(ListenOnLoopback(port_)),
+      hold_answers_(hold_answers),
+      thread_([this, host_port] { Run(host_port); }) {}
 
 OneConnectionRelay::~OneConnectionRelay() {
   stop_ = true;
   thread_.join();
+}
+
+bool OneConnectionRelay::Release(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  released_ += count;
+  const std::size_t target = released_;
+  return passed_on_.wait_for(lock, std::chrono::seconds(10), [&] { return passed_ >= target; });
+}
+
+bool OneConnectionRelay::PassReleased(int client) {
+  std::lock_guard lock(mutex_);
+  const std::size_t count = std::min(released_ - passed_, held_.size());
+  if (count == 0) return true;
+  if (!SendAll(client, held_.data(), count)) return false;
+  held_.erase(0, count);
+  passed_ += count;
+  passed_on_.notify_all();
+  return true;
 }
 
 void OneConnectionRelay::Run(std::uint16_t host_port) {
@@ -62,9 +89,15 @@ void OneConnectionRelay::Run(std::uint16_t host_port) {
 
   pollfd sides[2] = {{client.get(), POLLIN, 0}, {host.get(), POLLIN, 0}};
   while (!stop_ && std::chrono::steady_clock::now() < give_up) {
-    if (::poll(sides, 2, kPollMs) <= 0) continue;
-    if (sides[0].revents != 0 && !Pass(client.get(), host.get())) return;
-    if (sides[1].revents != 0 && !Pass(host.get(), client.get())) return;
+    if (::poll(sides, 2, kPollMs) > 0) {
+      if (sides[0].revents != 0 && !Pass(client.get(), host.get())) return;
+      if (sides[1].revents != 0 && !hold_answers_ && !Pass(host.get(), client.get())) return;
+      if (sides[1].revents != 0 && hold_answers_) {
+        std::lock_guard lock(mutex_);
+        if (!Pass(host.get(), client.get(), &held_)) return;
+      }
+    }
+    if (hold_answers_ && !PassReleased(client.get())) return;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "net/host_sim_process.h"
 #include "net/net_test_launcher.h"
+#include "net/one_connection_relay.h"
 #include "platform/loopback.h"
 
 namespace olma {
@@ -138,13 +139,16 @@ TEST(WaitForAnswer, AnswersAreCountedButOnlyWholeOnesWithCode4Kept) {
 }
 
 TEST(TransferRequest, LateAnswerIsTakenByTheNextWait) {
-  HostSimProcess sim({"--status", "0x11", "--fault", "late", "--delay", "700"});
+  HostSimProcess sim({"--status", "0x11"});
   ASSERT_NE(sim.port(), 0) << sim.Log();
+  // The host answers at once, but its answer comes only when the first wait has ended.
+  testing::OneConnectionRelay relay(sim.port(), /*hold_answers=*/true);
   NetTestLauncher t;
-  ASSERT_GT(t.Connect(sim.port()), 0);
+  ASSERT_GT(t.Connect(relay.port()), 0);
 
   EXPECT_TRUE(TransferRequest(t.launcher, t.net().connection_socket));
   EXPECT_EQ(t.CountTraced(kNoData), 1);
+  ASSERT_TRUE(relay.Release(kStatusAnswerSize));
   t.net().transfer_done = false;
   EXPECT_FALSE(TransferRequest(t.launcher, t.net().connection_socket));
   EXPECT_EQ(t.CountTraced(kNoData), 1);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -122,8 +124,11 @@ bool Background::WaitForOutput(const std::string& text, std::chrono::millisecond
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (Output().find(text) != std::string::npos) return true;
-    if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    int status = 0;
+    if (pid_ <= 0) return Output().find(text) != std::string::npos;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      Ended(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
       return Output().find(text) != std::string::npos;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -134,8 +139,13 @@ bool Background::WaitForOutput(const std::string& text, std::chrono::millisecond
 void Background::Stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
-  WaitExit(pid_);
+  const int exit_status = WaitExit(pid_);
   pid_ = -1;
+  Ended(exit_status);
+}
+
+void Background::Ended(int exit_status) {
+  EXPECT_EQ(exit_status, 0) << "a program beside the test ended badly; its output:\n" << Output();
 }
 
 }  // namespace olma::testing

@@ -18,8 +18,9 @@ struct Finished {
 Finished RunToEnd(const std::vector<std::string>& argv,
                   std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-// A program running beside the test with its standard output in a file; stopped and
-// awaited when it goes.
+// A program running beside the test with its standard output in a file; stopped (SIGTERM)
+// and awaited when it goes. It must end with status 0, by itself or on the signal: anything
+// else, a sanitizer's report above all, fails the test with its output.
 class Background {
  public:
   Background(const std::vector<std::string>& argv, std::string out_path);
@@ -36,6 +37,8 @@ class Background {
   void Stop();
 
  private:
+  void Ended(int exit_status);
+
   pid_t pid_ = -1;
   std::string out_path_;
 };

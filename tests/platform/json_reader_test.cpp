@@ -27,9 +27,9 @@ TEST(ReadJson, ReadsTheShapeOfSystemJson) {
   const JsonValue& document = Read(read);
   ASSERT_EQ(document.kind, Kind::kObject);
   ASSERT_EQ(document.members.size(), 2u);
-  EXPECT_EQ(document.members[0].first, "Win32_OperatingSystem");
-  EXPECT_EQ(document.members[1].first, "Win32_Processor");
-  const JsonValue& os = document.members[0].second.items.at(0);
+  EXPECT_EQ(document.members[0].name, "Win32_OperatingSystem");
+  EXPECT_EQ(document.members[1].name, "Win32_Processor");
+  const JsonValue& os = document.members[0].value.items.at(0);
   ASSERT_EQ(os.members.size(), 6u);
   const std::pair<Kind, std::string> expected[] = {{Kind::kString, "Microsoft Windows 10 Pro"},
                                                    {Kind::kNumber, "1031"},
@@ -38,10 +38,10 @@ TEST(ReadJson, ReadsTheShapeOfSystemJson) {
                                                    {Kind::kNumber, "-1.5e+3"},
                                                    {Kind::kArray, ""}};
   for (std::size_t i = 0; i < os.members.size(); ++i) {
-    EXPECT_EQ(os.members[i].second.kind, expected[i].first) << os.members[i].first;
-    EXPECT_EQ(os.members[i].second.text, expected[i].second) << os.members[i].first;
+    EXPECT_EQ(os.members[i].value.kind, expected[i].first) << os.members[i].name;
+    EXPECT_EQ(os.members[i].value.text, expected[i].second) << os.members[i].name;
   }
-  EXPECT_TRUE(os.members[3].second.boolean);
+  EXPECT_TRUE(os.members[3].value.boolean);
 }
 
 TEST(ReadJson, StringEscapes) {

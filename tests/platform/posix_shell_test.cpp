@@ -31,18 +31,23 @@ bool NoChildLeft() {
 
 TEST(PosixShell, OpensADocumentWithTheOpenerWithoutWaitingForIt) {
   TestFolder folder;
-  // The opener records its argument only after the call has long returned.
+  // The opener records its argument only once the test releases it, after the call has
+  // returned. A call that waited for it would return only when the opener gave up waiting
+  // (20 s) and had recorded.
+  const std::string release = folder.PathOf("release");
+  const std::string opened = folder.PathOf("opened");
   const std::string opener = folder.WriteScript(
-      "opener", "sleep 0.3; printf '%s' \"$1\" > '" + folder.PathOf("opened") + ".tmp'; mv '" +
-                    folder.PathOf("opened") + ".tmp' '" + folder.PathOf("opened") + "'\n");
+      "opener", "i=0; while [ ! -e '" + release + "' ] && [ $i -lt 2000 ]; do sleep 0.01; " +
+                    "i=$((i + 1)); done; printf '%s' \"$1\" > '" + opened + ".tmp'; mv '" + opened +
+                    ".tmp' '" + opened + "'\n");
   PosixShell shell(folder.path(), opener);
   const std::string document = folder.WriteFile("Installation_GE.pdf", "%PDF");
 
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(shell.OpenDocument(document));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_FALSE(std::filesystem::exists(opened));
   EXPECT_TRUE(NoChildLeft());  // the opener is nobody's child of ours
-  ASSERT_TRUE(Appears(folder.PathOf("opened")));
+  folder.WriteFile("release", "");
+  ASSERT_TRUE(Appears(opened));
   EXPECT_EQ(folder.ReadFile("opened"), document);
 }
 

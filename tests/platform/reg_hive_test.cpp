@@ -76,6 +76,17 @@ TEST(SetRegValue, ChangesOnlyWhatItWrites) {
          SetRegValue(d, "A", Text("h", "now text"));
        },
        kHeader + "[HKEY_LOCAL_MACHINE\\A]\n\"t\"=dword:00000005\n\"h\"=\"now text\"\n\"z\"=\"\"\n"},
+      // Found by fuzzing: the new value was read back as the rest of the hex list.
+      {"a new value after a hex list with a dangling backslash stays a value",
+       kHeader + "[HKEY_LOCAL_MACHINE\\A]\n\"h\"=hex:01,02,\\",
+       [](RegDocument& d) {
+         SetRegValue(d, "A", Text("Sprache", "EN"));
+         const RegDocument again = Parse(SerialiseRegFile(d));
+         const RegValue* value = FindRegValue(again, "A", "Sprache");
+         ASSERT_NE(value, nullptr);
+         EXPECT_EQ(value->text, "EN");
+       },
+       kHeader + "[HKEY_LOCAL_MACHINE\\A]\n\"h\"=hex:01,02,\\\n\"Sprache\"=\"EN\"\n"},
       {"of a key stored twice, the value that counts is changed",
        kHeader +
            "[HKEY_LOCAL_MACHINE\\A]\n\"v\"=\"old\"\n[HKEY_LOCAL_MACHINE\\a]\n\"V\"=\"newer\"\n",

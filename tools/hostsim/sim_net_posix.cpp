@@ -69,6 +69,11 @@ bool StopRequest::Wait(std::vector<pollfd>& waits, int timeout_ms) {
   const int result = poll(waits.data(), waits.size(), timeout_ms);
   requested_ = waits.back().revents != 0;
   waits.pop_back();
+  // Taken from the descriptor: a signal left pending would end the host the moment it is
+  // unblocked again, before it exits and without its exit status.
+  signalfd_siginfo info;
+  while (requested_ && read(fd_, &info, sizeof info) == sizeof info) {
+  }
   return result >= 0 || errno == EINTR;
 }
 

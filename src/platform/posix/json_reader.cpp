@@ -97,7 +97,7 @@ class JsonReader {
       ++position_;
       JsonValue member;
       if (!Value(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back({std::move(name), std::move(member)});
       SkipBlanks();
       if (Peek() == ',') {
         ++position_;

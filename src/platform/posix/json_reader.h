@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
 namespace olma {
+
+struct JsonMember;
 
 // A JSON value as read: numbers keep the text they were written as.
 struct JsonValue {
@@ -16,7 +17,14 @@ struct JsonValue {
   bool boolean = false;
   std::string text;  // a string's contents, or a number as written
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+  // In the order written. A member is a struct of its own rather than a pair: a pair needs
+  // the value complete where a vector of members only needs it where it is used.
+  std::vector<JsonMember> members;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 struct JsonError {

@@ -33,11 +33,11 @@ JsonValue NumberValue(std::int64_t number) {
 
 // Adds the property when there is something to tell; a missing one reads as empty.
 void Put(JsonValue& object, std::string name, std::string text) {
-  if (!text.empty()) object.members.emplace_back(std::move(name), TextValue(std::move(text)));
+  if (!text.empty()) object.members.push_back({std::move(name), TextValue(std::move(text))});
 }
 
 void Put(JsonValue& object, std::string name, std::int64_t number) {
-  object.members.emplace_back(std::move(name), NumberValue(number));
+  object.members.push_back({std::move(name), NumberValue(number)});
 }
 
 JsonValue NewObject() {

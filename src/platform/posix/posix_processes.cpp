@@ -53,8 +53,9 @@ ProcessHandle PosixProcesses::Start(const std::string& command_line,
 DocumentBatch PosixProcesses::WriteDocumentBatch(const std::string& batch_path,
                                                  const std::string& document) {
   // The batch reader takes a quoted first word up to the next quote, with no escape: a
-  // path holding one cannot be named whole.
-  if (document.find('"') != std::string::npos) return DocumentBatch::kNotCarried;
+  // path holding one cannot be named whole. A line break would end the line early and let
+  // the rest of the path run as a command of its own.
+  if (document.find_first_of("\"\r\n") != std::string::npos) return DocumentBatch::kNotCarried;
   return PosixFiles().WriteTextLines(batch_path, {'"' + document + '"'}) ? DocumentBatch::kWritten
                                                                          : DocumentBatch::kFailed;
 }

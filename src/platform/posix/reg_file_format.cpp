@@ -90,6 +90,13 @@ std::optional<std::uint32_t> ParseDword(std::string_view digits) {
   return number;
 }
 
+// The rest of a hex list: hex digits separated by commas, maybe ending in a backslash.
+bool IsHexListLine(std::string_view line) {
+  const std::string_view text = TrimRight(TrimLeft(line));
+  return !text.empty() &&
+         text.find_first_not_of("0123456789abcdefABCDEF,\\ \t") == std::string_view::npos;
+}
+
 bool IsContinuedKind(std::string_view data) {
   return StartsWithIgnoringCase(data, "hex") && data.size() > 3 &&
          (data[3] == ':' || data[3] == '(');
@@ -215,9 +222,11 @@ std::variant<RegDocument, RegParseError> ParseRegFile(std::string_view content) 
     if (auto* reason = std::get_if<std::string>(&value)) return RegParseError{line_number, *reason};
 
     RegEntry entry{{lines[i]}, true, std::move(std::get<RegValue>(value))};
-    // A hex list goes on in the next line when its line ends in a backslash.
+    // A hex list goes on in the next line when its line ends in a backslash and the next
+    // line holds more of the list: a value line after a dangling backslash stays a value.
     if (entry.value.kind == RegKind::kOther) {
-      while (TrimRight(entry.lines.back()).ends_with('\\') && i + 1 < lines.size()) {
+      while (TrimRight(entry.lines.back()).ends_with('\\') && i + 1 < lines.size() &&
+             IsHexListLine(lines[i + 1])) {
         entry.lines.push_back(lines[++i]);
       }
     }

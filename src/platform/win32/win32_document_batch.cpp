@@ -44,6 +44,8 @@ std::string DocumentBatchLine(const std::string& document) {
 }  // namespace
 
 DocumentBatch WriteOemDocumentBatch(const std::string& batch_path, const std::string& document) {
+  // No quoting carries a quote or a line break through the interpreter.
+  if (document.find_first_of("\"\r\n") != std::string::npos) return DocumentBatch::kNotCarried;
   const auto line = InCodePage(Wide(DocumentBatchLine(document)), GetOEMCP());
   if (!line) return DocumentBatch::kNotCarried;
   Win32Files files;
