@@ -19,7 +19,7 @@ case "$group" in
   windows)
     packages=(
       cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-      googletest wine wine64 xvfb
+      googletest wine wine64 xvfb xdotool x11-utils netpbm
     )
     ;;
   *)

@@ -261,6 +261,11 @@ check "the windowed hand-off called the setup program with /l=English" \
   grep -qF "install.exe /l=English" "$work/call.txt"
 check "registry: Sprache is EN after the windowed hand-off" reg_value Sprache REG_SZ EN
 
+# The progress form and a message box as a person sees them, while a 100 MB program is
+# unpacked through the real windows; the pictures stay in build-win/gui-artifacts/.
+check "the progress form and the message box paint while a large program is unpacked" \
+  scripts/wine-progress-shots.sh
+
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"
 echo "windows: $passed passed, $failed failed"

@@ -76,7 +76,7 @@ void SearchHost(Launcher& launcher) {
   Settings& settings = launcher.settings;
   Label& lbl_ret = launcher.forms.frm1.lbl_ret;
   Toolkit& toolkit = launcher.platform.toolkit;
-  lbl_ret.caption = "No status requested" + std::string(kReportBreak) + settings.ip;
+  lbl_ret.SetCaption("No status requested" + std::string(kReportBreak) + settings.ip);
 
   if (Contains(settings.ip, ".")) {
     launcher.trace.Line("Fixed_IP_ADRESS:::" + settings.ip);
@@ -95,7 +95,7 @@ void SearchHost(Launcher& launcher) {
       ConnectToHost(launcher, settings.ip, settings.port, toolkit.Handle(launcher.forms.frm1),
                     ConnectMode::kSynchronous);
   if (net.connection_socket <= 0) {
-    lbl_ret.caption = "Could not connect to:" + settings.ip;
+    lbl_ret.SetCaption("Could not connect to:" + settings.ip);
     CloseConnection(launcher);
     return;
   }
@@ -105,7 +105,7 @@ void SearchHost(Launcher& launcher) {
 
   PollStatus(launcher);
   const std::string report = StatusReport(launcher, net.status_record.IpcStatus());
-  lbl_ret.caption = report;
+  lbl_ret.SetCaption(report);
   launcher.trace.Line(report);
   CloseConnection(launcher);
 }

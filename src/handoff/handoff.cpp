@@ -43,11 +43,11 @@ constexpr char kReadMeBatchName[] = "st.bat";
 void LockMainForm(Launcher& launcher) {
   MainForm& frm1 = launcher.forms.frm1;
   Toolkit& toolkit = launcher.platform.toolkit;
-  frm1.cmd1.enabled = false;
+  frm1.cmd1.SetEnabled(false);
   toolkit.SetBusyCursor(true);
-  frm1.cb1.enabled = false;
-  frm1.chk1.enabled = false;
-  frm1.height_twips = kHandoffFormHeightTwips;
+  frm1.cb1.SetEnabled(false);
+  frm1.chk1.SetEnabled(false);
+  frm1.SetSize(frm1.width_twips, kHandoffFormHeightTwips);
   for (int round = 0; round < 3; ++round) toolkit.DoEvents();
 }
 

@@ -92,10 +92,10 @@ TEST_F(Win32Desktop, SocketNotificationsArriveThroughTheFormsWindow) {
 
 TEST_F(Win32Desktop, TimersTickAndButtonsClickThroughTheirWindows) {
   int ticks = 0;
-  timer_.interval_ms = 20;
-  timer_.enabled = true;
+  timer_.SetInterval(20);
+  timer_.SetEnabled(true);
   timer_.Tick = [&] {
-    if (++ticks == 2) timer_.enabled = false;
+    if (++ticks == 2) timer_.SetEnabled(false);
   };
   ASSERT_TRUE(RunUntil([&] { return ticks >= 2; }));
   toolkit_.WaitEvents(100);
@@ -109,7 +109,7 @@ TEST_F(Win32Desktop, TimersTickAndButtonsClickThroughTheirWindows) {
   SendMessageW(button, BM_CLICK, 0, 0);
   ASSERT_TRUE(RunUntil([&] { return clicks == 1; }));
   // A disabled button takes no click.
-  button_.enabled = false;
+  button_.SetEnabled(false);
   toolkit_.DoEvents();
   EXPECT_FALSE(IsWindowEnabled(button));
 }

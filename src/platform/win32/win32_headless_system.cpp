@@ -51,6 +51,8 @@ class Win32HeadlessSystem : public HeadlessSystem {
   }
 
   void PumpMessages() override {
+    // One look at the queue when nothing waits: taking a message costs far more.
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);

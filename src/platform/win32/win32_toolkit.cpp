@@ -98,11 +98,12 @@ void Win32Toolkit::LoadForm(Form& form) {
   CreateControls(*form_window);
   ApplyFonts(*form_window);
   Layout(*form_window);
+  form.MarkAllChanged();
 
   FormWindow& loaded = *form_window;
   forms_[&form] = std::move(form_window);
   form.loaded = true;
-  form.visible = false;
+  form.SetVisible(false);
   if (form.Load) form.Load();
   if (FormWindow* still = Find(form); still == &loaded) Sync(loaded);
 }
@@ -111,7 +112,7 @@ void Win32Toolkit::ShowForm(Form& form) {
   LoadForm(form);
   FormWindow* form_window = Find(form);
   if (!form_window) return;
-  form.visible = true;
+  form.SetVisible(true);
   Sync(*form_window);
   if (!form_window->placed) {
     CentreOnScreen(form_window->window);
@@ -124,14 +125,14 @@ void Win32Toolkit::ShowForm(Form& form) {
 }
 
 void Win32Toolkit::HideForm(Form& form) {
-  form.visible = false;
+  form.SetVisible(false);
   if (FormWindow* form_window = Find(form)) ShowWindow(form_window->window, SW_HIDE);
 }
 
 void Win32Toolkit::CloseForm(Form& form) {
   if (!form.loaded) return;
   if (form.Close) form.Close();
-  form.visible = false;
+  form.SetVisible(false);
   form.loaded = false;
   const auto found = forms_.find(&form);
   if (found == forms_.end()) return;
@@ -140,7 +141,7 @@ void Win32Toolkit::CloseForm(Form& form) {
   forms_.erase(found);
   for (const TimerWindow& timer : form_window->timers) {
     KillTimer(form_window->window, timer.id);
-    timer.timer->enabled = false;
+    timer.timer->SetEnabled(false);
   }
   SetWindowLongPtrW(form_window->window, GWLP_USERDATA, 0);
   DestroyWindow(form_window->window);
@@ -206,6 +207,8 @@ void Win32Toolkit::DeliverMessage(WindowHandle window, std::uint32_t message, st
 // Event processing -------------------------------------------------------------------
 
 void Win32Toolkit::PumpMessages() {
+  // One look at the queue when nothing waits: taking a message costs far more.
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // Tab and Shift+Tab move between the controls of a form.
@@ -226,7 +229,6 @@ void Win32Toolkit::PumpMessages() {
 }
 
 void Win32Toolkit::DoEvents() {
-  SyncAll();
   user_actions_.RunQueued();
   PumpMessages();
   sources_.DispatchAll();
@@ -347,7 +349,10 @@ void Win32Toolkit::SyncAll() {
 }
 
 void Win32Toolkit::Sync(FormWindow& form_window) {
-  const Form& form = *form_window.form;
+  Form& form = *form_window.form;
+  if (!form.HasChanges()) return;
+  // Cleared first: what the windows' messages change on the way is marked anew.
+  form.ClearChanges();
   if (form_window.caption != form.caption) {
     form_window.caption = form.caption;
     SetText(form_window.window, form.caption);
