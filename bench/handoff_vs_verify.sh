@@ -37,7 +37,7 @@ padded() {  # program, target
 padded "$win/olma-pack.exe" "$work/install.exe"
 "$build/olma-pack" create --product Bench --version 1 "$work/install.exe" "$work/win/Data.dat" \
   >/dev/null
-padded "$(command -v true)" "$work/install"
+padded "$(type -P true)" "$work/install"
 "$build/olma-pack" create --product Bench --version 1 "$work/install" "$work/linux/Data.dat" \
   >/dev/null
 rm "$work/install.exe" "$work/install"
@@ -46,13 +46,13 @@ write_bench_install_ini "$work/linux"
 
 # Wine: the prefix's registry names the loopback host before the launcher ever runs, and the
 # Wine server stays up between the runs, so start-up is the same for both programs.
+wineserver -p 600 2>/dev/null || true
 wineboot --init >/dev/null 2>&1
 key='HKLM\SOFTWARE\Morvelia\OLMA\System'
 wine reg add "$key" /v IP /t REG_SZ /d 127.0.0.1 /reg:32 /f >/dev/null 2>&1
 wine reg add "$key" /v Port /t REG_DWORD /d "$port" /reg:32 /f >/dev/null 2>&1
 wine reg query "$key" /v IP /reg:32 2>/dev/null | tr -d '\r' | grep -qE "REG_SZ +127\.0\.0\.1\$" ||
   { echo "handoff_vs_verify: the Wine registry does not name 127.0.0.1" >&2; exit 1; }
-wineserver -p 600
 
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia\\OLMA\\System]\r\n"IP"="127.0.0.1"\r\n"Port"=dword:%08x\r\n' \
   "$port" >"$work/machine/HKLM.reg"

@@ -62,9 +62,9 @@ void ShowUnpackProgress(Launcher& launcher) {
   frm5.RestoreDesign();
   toolkit.LoadForm(frm5);
   toolkit.ShowForm(frm5);
-  frm5.pro1.SetRange(0, static_cast<int>(std::clamp<std::int64_t>(
-                            launcher.package.file_length - 10, 0,
-                            std::numeric_limits<std::int32_t>::max())));
+  frm5.pro1.SetRange(
+      0, static_cast<int>(std::clamp<std::int64_t>(launcher.package.file_length - 10, 0,
+                                                   std::numeric_limits<std::int32_t>::max())));
   frm5.tmr2.SetInterval(100);
   frm5.tmr2.SetEnabled(true);
 }

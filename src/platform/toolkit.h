@@ -213,7 +213,9 @@ class Toolkit : public MessageSink {
   virtual void AppendTraceLine(const std::string& line) = 0;
 
   // One round of event processing that never blocks: input, due timers, messages,
-  // event sources, queued user actions.
+  // event sources, queued user actions. With nothing to do it is cheap: a toolkit whose
+  // look at the system's message queue is costly looks at most once a millisecond, and
+  // always in the round after a wait.
   virtual void DoEvents() = 0;
   // Sleeps until something may be ready (input, a timer, an event source) or the timeout
   // has passed, then processes what is there.

@@ -139,6 +139,23 @@ TEST_F(FltkToolkitTest, WaitFormHasItsFixedSize) {
   EXPECT_EQ(lbl5->h(), 25);
 }
 
+// A round touches only what the launcher marked as changed: a widget that nothing marked
+// keeps its label, a changed caption reaches its widget in the next round.
+TEST_F(FltkToolkitTest, RoundsBringUpToDateOnlyWhatChanged) {
+  ProgressForm frm5;
+  toolkit_->ShowForm(frm5);
+  toolkit_->DoEvents();
+  Fl_Widget* lbl6 = WidgetOf<Fl_Widget>(frm5, frm5.lbl6);
+  lbl6->copy_label("untouched");
+  toolkit_->DoEvents();
+  toolkit_->WaitEvents(0);
+  EXPECT_STREQ(lbl6->label(), "untouched");
+
+  frm5.lbl6.SetCaption("42%");
+  toolkit_->DoEvents();
+  EXPECT_STREQ(lbl6->label(), "42%");
+}
+
 TEST_F(FltkToolkitTest, PersonsInputChangesTheControlAndRunsItsHandlerInTheNextRound) {
   MainForm frm1;
   int combo_clicks = 0, check_clicks = 0, button_clicks = 0;

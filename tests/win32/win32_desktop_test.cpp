@@ -114,6 +114,25 @@ TEST_F(Win32Desktop, TimersTickAndButtonsClickThroughTheirWindows) {
   EXPECT_FALSE(IsWindowEnabled(button));
 }
 
+// An event round touches only what the launcher marked as changed: a window text that
+// nothing marked stays as it is, a changed caption reaches its window in the next round.
+TEST_F(Win32Desktop, EventRoundsBringUpToDateOnlyWhatChanged) {
+  const HWND form_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
+  const HWND button = FindWindowExW(form_window, nullptr, L"Button", L"Start");
+  ASSERT_NE(button, nullptr);
+  SetWindowTextW(button, L"Untouched");
+  toolkit_.DoEvents();
+  toolkit_.WaitEvents(0);
+  wchar_t text[32] = {};
+  GetWindowTextW(button, text, 32);
+  EXPECT_STREQ(text, L"Untouched");
+
+  button_.SetCaption("Go");
+  toolkit_.DoEvents();
+  GetWindowTextW(button, text, 32);
+  EXPECT_STREQ(text, L"Go");
+}
+
 TEST_F(Win32Desktop, TheWindowListFindsTheFormReadsItsTitleAndClosesIt) {
   Win32WindowList windows;
   const WindowHandle found = windows.FindWindow("OlmaForm", form_.caption);

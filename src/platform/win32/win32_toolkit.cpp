@@ -207,6 +207,7 @@ void Win32Toolkit::DeliverMessage(WindowHandle window, std::uint32_t message, st
 // Event processing -------------------------------------------------------------------
 
 void Win32Toolkit::PumpMessages() {
+  if (!look_.Due()) return;
   // One look at the queue when nothing waits: taking a message costs far more.
   if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   MSG message;
@@ -247,6 +248,7 @@ void Win32Toolkit::WaitEvents(int timeout_ms) {
   // Messages already in the queue also end the wait, not only those that arrive now.
   MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), wait_ms,
                               kWakeMask, MWMO_INPUTAVAILABLE);
+  look_.Force();
   DoEvents();
 }
 
