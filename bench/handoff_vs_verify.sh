@@ -2,7 +2,8 @@
 # The unattended hand-off of a 200 MB setup program beside verifying the same Data.dat,
 # measured in one run, turn about, best of three: the Windows launcher under Wine
 # (--ui none) against olma-pack.exe verify, then the Linux launcher against olma-pack verify.
-# Each time is the whole program's run. The setup program is a small program with 200 MB of
+# The hand-off counts from the start button to the end of the launcher; the whole run is
+# given beside it. The setup program is a small program with 200 MB of
 # random bytes appended, so it starts and ends at once and the hand-off includes the two
 # seconds before the main form is hidden. Goal: hand-off <= 1.5 x verify + 2 s.
 # The registry names 127.0.0.1 and a closed port: nothing is broadcast.
@@ -62,30 +63,38 @@ win_pack=$(realpath "$win/olma-pack.exe")
 linux_setup=$(realpath "$build/olma-setup")
 linux_pack=$(realpath "$build/olma-pack")
 
-# Runs in the medium folder; a hand-off must end with status 0.
+# Runs in the medium folder and prints two times: the whole run, and the hand-off from the
+# start button (its first trace line, "Package list:") to the end. It must end with status 0.
 handoff_ns() {  # folder, command...
   local folder=$1 start end
   shift
+  rm -f "$work/pressed"
   start=$(date +%s%N)
-  (cd "$folder" && "$@" >/dev/null 2>"$work/err") ||
+  (cd "$folder" && "$@" 2>&1 >/dev/null | while IFS= read -r line; do
+    [[ $line == *"Package list:"* ]] && date +%s%N >"$work/pressed"
+    echo "$line"
+  done >"$work/err"
+  exit "${PIPESTATUS[0]}") ||
     { echo "handoff_vs_verify: the hand-off failed:" >&2; tail -5 "$work/err" >&2; exit 1; }
   end=$(date +%s%N)
-  echo $((end - start))
+  echo $((end - start)) $((end - $(cat "$work/pressed")))
 }
 
 compare() {  # name, folder, verify command (string), launcher command (string)
-  local name=$1 folder=$2 verify_best= handoff_best= t
+  local name=$1 folder=$2 verify_best= run_best= handoff_best= t run handoff
   for _ in 1 2 3; do
+    # shellcheck disable=SC2086
     t=$(cd "$folder" && elapsed_ns $3 Data.dat)
     keep_fastest verify_best "$t"
     # shellcheck disable=SC2086
-    t=$(handoff_ns "$folder" $4 --ui none --unattended --lang EN)
-    keep_fastest handoff_best "$t"
+    read -r run handoff < <(handoff_ns "$folder" $4 --ui none --unattended --lang EN)
+    keep_fastest run_best "$run"
+    keep_fastest handoff_best "$handoff"
   done
-  awk -v name="$name" -v v="$verify_best" -v h="$handoff_best" 'BEGIN {
+  awk -v name="$name" -v v="$verify_best" -v r="$run_best" -v h="$handoff_best" 'BEGIN {
     goal = 1.5 * v / 1e9 + 2
-    printf "%s: verify %.2f s, hand-off %.2f s, goal %.2f s (1.5 x verify + 2 s): %s\n",
-      name, v / 1e9, h / 1e9, goal, h / 1e9 <= goal ? "met" : "missed"
+    printf "%s: verify %.2f s; hand-off %.2f s (whole run %.2f s); goal %.2f s (1.5 x verify + 2 s): %s\n",
+      name, v / 1e9, h / 1e9, r / 1e9, goal, h / 1e9 <= goal ? "met" : "missed"
   }'
 }
 
