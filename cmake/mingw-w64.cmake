@@ -1,9 +1,19 @@
-# Cross-building for 64-bit Windows with Debian's mingw-w64 (posix threads):
+# Cross-building for Windows with Debian's mingw-w64 (posix threads). The shipped programs are
+# 32-bit: they run on 32-bit Windows and, under WoW64, on 64-bit Windows.
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DOLMA_WINDOWS_ARCH=x86_64
+set(OLMA_WINDOWS_ARCH i686 CACHE STRING "Processor of the Windows programs: i686 or x86_64")
+set_property(CACHE OLMA_WINDOWS_ARCH PROPERTY STRINGS i686 x86_64)
+if(NOT OLMA_WINDOWS_ARCH MATCHES "^(i686|x86_64)$")
+  message(FATAL_ERROR "OLMA_WINDOWS_ARCH must be i686 or x86_64, not ${OLMA_WINDOWS_ARCH}")
+endif()
+# The test projects of try_compile read this file again and need the same choice.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES OLMA_WINDOWS_ARCH)
 
-set(OLMA_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${OLMA_WINDOWS_ARCH})
+
+set(OLMA_MINGW_PREFIX ${OLMA_WINDOWS_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${OLMA_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${OLMA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${OLMA_MINGW_PREFIX}-windres)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything, lays out a demo medium in demo-run/ and runs the launcher on it with the
-# toolkit that suits the terminal. Options are passed on to the launcher, for example
+# Builds everything, lays out a demo medium in demo-run/, checks it with olma-pack
+# check-medium, starts an IPC host (a W5100) on loopback and runs the launcher on the medium
+# with the toolkit that suits the terminal. Options are passed on to the launcher, for example
 #   scripts/demo.sh --unattended --lang EN
+#   scripts/demo.sh /quiet /lang:EN -- /VERYSILENT
 # Without a terminal the start button is pressed for you (--unattended).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,27 +66,49 @@ endstream"
 }
 LC_ALL=C write_pdf "OLMA demo: Bitte lesen" "$medium/Bitte_Lesen.pdf"
 LC_ALL=C write_pdf "OLMA demo: Please read" "$medium/Please_Read.pdf"
+LC_ALL=C write_pdf "OLMA demo: Installation" "$medium/Installation_GE.pdf"
+LC_ALL=C write_pdf "OLMA demo: Installation" "$medium/Installation_EN.pdf"
 
 # The operating-system check judges Windows; the demo runs without it.
 printf '[Setup]\r\nCheck_OS_Version=0\r\n' >"$medium/install.ini"
 
-# The computer: the IPC host expected on this machine's loopback address.
-cat >"$demo/machine/HKLM.reg" <<'REG'
+# The launcher lies on the medium: its package list is looked for beside it.
+cp build/olma-setup "$medium/olma-setup"
+
+# The medium as the launcher will read it. On Linux the setup program and the launcher are
+# Linux programs, which the check notes as warnings.
+echo "olma-pack check-medium:"
+build/olma-pack check-medium "$medium" | sed 's/^/  /'
+
+# The product's IPC host: a W5100 (type number 2 in its status word) on this machine's
+# loopback address, on a free port. The machine folder names it, so the launcher asks it
+# directly and never searches the network.
+build/ipc-host-sim --address 127.0.0.1 --port 0 --status 0x400 >"$demo/host.log" 2>&1 &
+host_pid=$!
+trap 'kill "$host_pid" 2>/dev/null || true' EXIT
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$demo/host.log")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || { echo "demo: ipc-host-sim did not start: $(cat "$demo/host.log")" >&2; exit 1; }
+cat >"$demo/machine/HKLM.reg" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Morvelia\OLMA\System]
 "IP"="127.0.0.1"
-"Port"="1909"
+"Port"="$port"
 REG
+echo "ipc-host-sim: a W5100 on 127.0.0.1:$port"
+echo
 
-# The launcher lies on the medium: its package list is looked for beside it.
-cp build/olma-setup "$medium/olma-setup"
 [ -t 0 ] || set -- --unattended "$@"
 cd "$medium"
 status=0
 ./olma-setup --ui auto --machine "$demo/machine" --log "$demo/trace.log" "$@" || status=$?
 
 echo
-echo "olma-setup ended with exit status $status."
-echo "Trace: demo-run/trace.log   Registry: demo-run/machine/HKLM.reg"
+echo "olma-setup ended with exit status $status ($(tail -n 1 "$demo/trace.log" | cut -d' ' -f2-))."
+echo "Trace: demo-run/trace.log   Registry: demo-run/machine/HKLM.reg   Host: demo-run/host.log"
 exit "$status"

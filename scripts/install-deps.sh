@@ -4,6 +4,7 @@
 set -euo pipefail
 
 group=${1:-linux}
+foreign_architecture=
 case "$group" in
   linux)
     packages=(
@@ -17,10 +18,15 @@ case "$group" in
     )
     ;;
   windows)
+    # The shipped programs are 32-bit; the 64-bit build is kept and tested too. 32-bit Wine
+    # runs the 32-bit programs in a 64-bit prefix, as WoW64 runs them on 64-bit Windows.
     packages=(
-      cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-      googletest wine wine64 xvfb xdotool x11-utils netpbm
+      cmake make mingw-w64-tools googletest xvfb xdotool x11-utils netpbm
+      g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+      wine wine64 wine32:i386
     )
+    foreign_architecture=i386
     ;;
   *)
     echo "install-deps: unknown group $group (linux or windows)" >&2
@@ -41,6 +47,12 @@ fi
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+# Packages of another architecture come only once dpkg knows it; the update below then lists them.
+if [ -n "$foreign_architecture" ] &&
+  ! dpkg --print-foreign-architectures | grep -qx "$foreign_architecture"; then
+  echo "install-deps: adding the architecture $foreign_architecture"
+  "${sudo_cmd[@]}" dpkg --add-architecture "$foreign_architecture"
+fi
 echo "install-deps: installing ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"

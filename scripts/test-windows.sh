@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and their unit tests with mingw-w64 and runs them under Wine:
-# the unit tests (olma_tests.exe, on a virtual display), the programs' own checks (static,
-# resources), --version and --help, a wrong command line, a run on a medium
-# without and with a Data.dat packed on Linux, and unattended hand-offs, without a display and
+# Builds the Windows programs and their unit tests with mingw-w64, for i686 (build-win: the
+# programs that ship) and for x86_64 (build-win64), and runs them under Wine: both builds' unit
+# tests (olma_tests.exe, on a virtual display; the 32-bit one in the 64-bit prefix, as WoW64
+# runs it), then on the i686 programs their own checks (32-bit, static, resources),
+# --version, --help and /?, wrong command lines, a run on a medium without and with a
+# Data.dat packed on Linux, check-medium on it, unattended hand-offs (also by /quiet with a
+# log, arguments after -- and the setup program's 3010 passed on), without a display and
 # then through real windows on a virtual display, whose setup program records how it was
-# called and whose registry values are read back with Wine's reg. Needs
+# called and whose registry values are read back with Wine's reg; the forms' fit at 96 and
+# 192 dots per inch, the main form worked by keys on Wine's desktop, a second copy, and a
+# medium and a log whose names go beyond ASCII. Pictures of the forms and a verdict box are
+# kept in build-win/gui-artifacts. Needs
 # "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with and the Linux
 # ipc-host-sim that the windowed run asks.
 set -euo pipefail
@@ -17,9 +23,20 @@ cmake --build build -j "$jobs" --target olma-pack ipc-host-sim
 cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DOLMA_TESTS=ON >/dev/null
 cmake --build build-win -j "$jobs"
+# The 64-bit programs and their unit tests; the scenario checks below run the shipped ones.
+cmake -S . -B build-win64 --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DOLMA_WINDOWS_ARCH=x86_64 -DOLMA_TESTS=ON >/dev/null
+cmake --build build-win64 -j "$jobs" --target olma_tests olma-setup olma-pack ipc-host-sim
 
 export WINEPREFIX=$root/build-win/wine-prefix
 export WINEDEBUG=-all
+# Wine turns the command line's bytes into UTF-16 by the locale: names beyond ASCII need
+# UTF-8.
+export LC_ALL=C.UTF-8
+# Pictures of the forms and a verdict box, kept as the build's artefacts.
+artifacts=$root/build-win/gui-artifacts
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
 # No desktop integration, no downloads of add-ons, no debugger: nobody is at the screen.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
@@ -51,25 +68,81 @@ echo "wine prefix ready in $(($(date +%s) - started)) s"
 # on a virtual display for the forms' windows (they must not skip there). A Wine server
 # started without a display gives windows no desktop: the one of wineboot goes first.
 wineserver -w
-unit_tests() {
-  if (cd "$root/build-win" && OLMA_REQUIRE_GUI=1 timeout 600 \
-    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe >"$work/unit-tests.log" 2>&1); then
-    return 0
-  fi
-  tr -d '\r' <"$work/unit-tests.log"
+unit_tests() {  # build folder, log, dots per inch, then gtest options
+  local folder=$1 log=$2 dpi=$3 status=0
+  shift 3
+  (cd "$root/$folder" && OLMA_REQUIRE_GUI=1 OLMA_EXPECT_DPI=$dpi \
+    OLMA_SCREENSHOT_DIR="$(winepath -w "$artifacts" 2>/dev/null)" timeout 600 \
+    xvfb-run -a -s "-screen 0 1024x768x24" wine olma_tests.exe "$@" >"$log" 2>&1) || status=1
+  # The next session begins without this one's display.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  [ "$status" -eq 0 ] && return 0
+  tr -d '\r' <"$log"
   return 1
 }
-started=$(date +%s)
-check "the unit tests pass under Wine (olma_tests.exe)" unit_tests
-echo "unit tests ran in $(($(date +%s) - started)) s:" \
-  "$(tr -d '\r' <"$work/unit-tests.log" | grep -E '^\[  PASSED  \]' || true)"
-# The checks below begin without a desktop again.
-wineserver -k 2>/dev/null || true
-wineserver -w
+# The cipher's variants that this processor can run, as the unit tests name them: each one's
+# known-answer tests must have run.
+expected_variants="portable"
+cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+if [[ $cpu_flags == *" avx2 "* && $cpu_flags == *" bmi2 "* ]]; then
+  expected_variants+=" AVX2"
+fi
+if [[ $cpu_flags == *" avx512vl "* && $cpu_flags == *" bmi2 "* ]]; then
+  expected_variants+=" AVX-512"
+fi
+ran_variants() {  # log
+  tr -d '\r' <"$1" | grep -qxF "cipher variants: $expected_variants"
+}
+for build in build-win:i686 build-win64:x86_64; do
+  folder=${build%:*}
+  arch=${build#*:}
+  log=$work/unit-tests-$arch.log
+  started=$(date +%s)
+  check "the $arch unit tests pass under Wine ($folder/olma_tests.exe)" \
+    unit_tests "$folder" "$log" 96
+  echo "$arch unit tests ran in $(($(date +%s) - started)) s:" \
+    "$(tr -d '\r' <"$log" | grep -E '^\[  PASSED  \]' || true)"
+  check "the $arch cipher ran its variants ($expected_variants)" ran_variants "$log"
+done
+# The forms once more at 192 dots per inch, as on a high-resolution screen: Wine takes the
+# setting when its session begins.
+set_dpi() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+}
+set_dpi 192
+check "the forms fit at 192 dots per inch" \
+  unit_tests build-win "$work/unit-tests-192.log" 192 --gtest_filter='Win32FormFit.*'
+set_dpi 96
+for picture in "$artifacts"/*.bmp; do
+  [ -e "$picture" ] || continue
+  bmptopnm "$picture" 2>/dev/null | pnmtopng >"${picture%.bmp}.png" && rm -f "$picture"
+done
+
+# The shipped programs are 32-bit, for every Windows; the other build is 64-bit.
+file_format() {  # objdump, program, format
+  "$1" -f "$2" | grep -qE "file format $3\$"
+}
+check "olma-setup.exe is a 32-bit program (pei-i386)" \
+  file_format i686-w64-mingw32-objdump "$setup_exe" pei-i386
+check "build-win64/olma-setup.exe is a 64-bit program (pei-x86-64)" \
+  file_format x86_64-w64-mingw32-objdump "$root/build-win64/olma-setup.exe" pei-x86-64
+# 64-bit Windows keeps the stack aligned to 16 bytes only, and GCC cannot realign it there: a
+# move of a whole 256- or 512-bit register to or from the stack must be one that allows that.
+no_aligned_wide_stack_moves() {
+  ! x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$1" |
+    grep -E "vmov(dqa|dqa32|dqa64|aps|apd)[[:space:]]" | grep -E "%[yz]mm" | grep -E "\(%r[sb]p[,)]"
+}
+check "the 64-bit vector code moves no wide register to the stack aligned" \
+  no_aligned_wide_stack_moves "$root/build-win64/olma-setup.exe"
 
 # One static executable: nothing beside it but the system's own libraries.
 system_dlls_only() {
-  ! x86_64-w64-mingw32-objdump -p "$setup_exe" | grep -i "DLL Name" |
+  ! i686-w64-mingw32-objdump -p "$setup_exe" | grep -i "DLL Name" |
     grep -iE "libstdc|libgcc|libwinpthread|libssp"
 }
 check "olma-setup.exe links the toolchain's libraries statically" system_dlls_only
@@ -83,6 +156,30 @@ sys.exit(0 if sys.argv[2].encode("utf-16-le") in data else 1)
 PY
 }
 check "version resource names revision 4435" has_utf16 "$setup_exe" "5.0.4435"
+version_value() {  # name, value: a string of the version resource (UTF-16, padded to 4 bytes)
+  python3 - "$setup_exe" "$1" "$2" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+name, value = (t.encode("utf-16-le") for t in sys.argv[2:])
+sys.exit(0 if re.search(re.escape(name + b"\0\0") + b"(\0\0)?" + re.escape(value + b"\0\0"), data) else 1)
+PY
+}
+# The program's icon: every picture of the icon file lies in the program's resources.
+has_icon() {
+  python3 - "$setup_exe" "$root/src/app/win32/olma-setup.ico" <<'PY'
+import struct, sys
+program = open(sys.argv[1], "rb").read()
+icon = open(sys.argv[2], "rb").read()
+count = struct.unpack_from("<H", icon, 4)[0]
+entries = [struct.unpack_from("<II", icon, 6 + 16 * i + 8) for i in range(count)]
+sys.exit(0 if count and all(icon[o:o + n] in program for n, o in entries) else 1)
+PY
+}
+check "olma-setup.exe carries the program's icon" has_icon
+check "version resource: CompanyName is Morvelia" version_value CompanyName Morvelia
+check "version resource: ProductName is OLMA" version_value ProductName OLMA
+check "version resource: FileDescription" version_value FileDescription "OLMA setup launcher"
+check "version resource: LegalCopyright" version_value LegalCopyright "Copyright (C) Morvelia"
 check "manifest asks for administrator rights" grep -q 'requireAdministrator' "$setup_exe"
 check "manifest asks for common controls 6" grep -q 'Microsoft.Windows.Common-Controls' "$setup_exe"
 check "manifest declares per-monitor DPI awareness" grep -q 'PerMonitorV2' "$setup_exe"
@@ -106,6 +203,11 @@ check "--help shows the options" test "$status" -eq 0 -a -n "$(grep -F -- '--una
 run_setup "$work" --ui sideways
 check "a wrong command line exits 64 with its reason" \
   test "$status" -eq 64 -a -n "$(grep -F -- '--ui must be' <<<"$err")"
+run_setup "$work" '/?'
+check "/? shows the switches" test "$status" -eq 0 -a -n "$(grep -F -- '/passive' <<<"$out")"
+run_setup "$work" /LANG:fr
+check "a wrong switch exits 64 naming it" \
+  test "$status" -eq 64 -a -n "$(grep -F -- '/LANG:fr' <<<"$err")"
 
 # The launcher searches for its IPC host by broadcast unless the registry names a fixed
 # address: it is told the loopback address of the Windows ipc-host-sim, so that nothing
@@ -147,6 +249,32 @@ check "the default without a desktop runs headless (status 2, no Data.dat)" \
 mkdir -p "$work/medium"
 "$root/build/olma-pack" create --product "OLMA 5" --version "5.0.4435" \
   "$root/build-win/record-call.exe" "$work/medium/Data.dat" >/dev/null
+# The medium checked by the Windows olma-pack: complete with the read-me documents, the
+# guides and the launcher, whose revision comes from its version resource.
+mkdir -p "$work/checked"
+cp "$work/medium/Data.dat" "$setup_exe" "$work/checked/"
+for document in Bitte_Lesen Please_Read Installation_GE Installation_EN; do
+  printf '%%PDF-1.4\n' >"$work/checked/$document.pdf"
+done
+set +e
+(cd "$work" && timeout 120 wine "$root/build-win/olma-pack.exe" check-medium checked \
+  >"$work/check.out" 2>&1)
+status=$?
+set -e
+check_out=$(tr -d '\r' <"$work/check.out")
+check "check-medium finds no error or warning on a complete medium" \
+  test "$status" -eq 0 -a -z "$(grep -E '^(error|warning):' <<<"$check_out")"
+check "check-medium reads the launcher's revision" \
+  grep -qF "ok: olma-setup.exe: revision 4435" <<<"$check_out"
+rm "$work/checked/Please_Read.pdf"
+set +e
+(cd "$work" && timeout 120 wine "$root/build-win/olma-pack.exe" check-medium checked \
+  >"$work/check.out" 2>&1)
+status=$?
+set -e
+check "check-medium exits 1 on a medium without Please_Read.pdf" \
+  test "$status" -eq 1 -a -n "$(tr -d '\r' <"$work/check.out" | grep -F 'error: Please_Read.pdf')"
+
 run_setup "$work/medium" --ui none
 check "a valid Data.dat with nobody at the screen ends closed without start (5)" \
   test "$status" -eq 5
@@ -206,6 +334,35 @@ WS_Timeout_Status_Request 500
 WS_Send_Old_Version 0
 VALUES
 
+# Switches as distribution tools pass them: no window, a log, English, and arguments for the
+# setup program after --, which follow " /l=English" quoted by the Windows rules.
+rm -f "$work/call.txt" "$work/quiet.log"
+run_setup "$work/medium" /QUIET "/log=$(winepath -w "$work/quiet.log")" /lang:EN -- \
+  /VERYSILENT "two words"
+check "/quiet /log= /lang:EN -- ends with status 0" test "$status" -eq 0
+check "the arguments after -- follow /l=English, quoted" \
+  grep -qF 'install.exe /l=English /VERYSILENT "two words"' "$work/call.txt"
+quiet_log=$(tr -d '\r' <"$work/quiet.log" 2>/dev/null || true)
+stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} '
+check "the log's first line names revision, command line and computer" \
+  grep -qE "^${stamp}olma-setup revision 4435, command line: .*/QUIET .*, computer: .+" \
+  <<<"$(head -n 1 <<<"$quiet_log")"
+check "every log line begins with its local time" \
+  test -n "$quiet_log" -a -z "$(grep -vE "^$stamp" <<<"$quiet_log")"
+check "the log's last line names the launcher's own code" \
+  grep -qE "^${stamp}Exit code 0: the launcher's own\$" <<<"$(tail -n 1 <<<"$quiet_log")"
+
+# The setup program's code reaches the caller whole: 3010, "restart needed". Wine hands a
+# Linux shell one byte of it, so the command interpreter reads the code.
+printf '@"%s" /quiet "/log=%s"\r\n@echo %%ERRORLEVEL%%> "%s"\r\n' "$(winepath -w "$setup_exe")" \
+  "$(winepath -w "$work/restart.log")" "$(winepath -w "$work/code.txt")" >"$work/medium/run.bat"
+(cd "$work/medium" && OLMA_CALL_EXIT=3010 timeout 120 wine cmd /c run.bat >/dev/null 2>&1) || true
+rm -f "$work/medium/run.bat"
+check "the setup program's 3010 is the launcher's exit code" \
+  test "$(tr -d '\r\n ' <"$work/code.txt" 2>/dev/null)" = 3010
+check "the log's last line names the setup program's 3010" \
+  grep -qF "Exit code 3010: the setup program's" <<<"$(tr -d '\r' <"$work/restart.log" | tail -n 1)"
+
 # The same hand-off through the real windows: forms, timers, the progress form and the
 # socket notifications of real window handles, on a virtual display. The product and its
 # mixer run there: the product's window is found by its class and title, the mixer's
@@ -260,6 +417,55 @@ check "the windowed run asks the host's status through its form's window" \
 check "the windowed hand-off called the setup program with /l=English" \
   grep -qF "install.exe /l=English" "$work/call.txt"
 check "registry: Sprache is EN after the windowed hand-off" reg_value Sprache REG_SZ EN
+
+# The launcher by keys on Wine's own desktop, which draws the frames: pictures of the
+# verdict box and the main form, a second copy while the main form is shown, and the main
+# form worked with the keyboard only (tests/windows/desktop_by_keys.sh).
+rm -f "$work/call.txt" "$work/by-keys.txt"
+wine reg delete "$key" /v Sprache /reg:32 /f >/dev/null 2>&1 || true
+wineserver -k 2>/dev/null || true
+wineserver -w
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$1" "$2" "$3" "$4" "$5" "$6"
+  wineserver -k
+  wineserver -w' by-keys "$root/tests/windows/desktop_by_keys.sh" "$setup_exe" "$work/medium" \
+  "$work/empty" "$artifacts" "$work/by-keys.txt" || true
+by_keys=$(cat "$work/by-keys.txt" 2>/dev/null || true)
+check "the verdict box is shown and Enter answers it" grep -qx "verdict-box shown" <<<"$by_keys"
+check "the main form is shown on the desktop" grep -qx "main-form shown" <<<"$by_keys"
+check "a second copy ends with status 8 and says why" grep -qx \
+  "second-copy status 8 olma-setup: another copy of the launcher is running" <<<"$by_keys"
+check "Tab, Tab and Space tick Trace: the trace window is shown" \
+  grep -qx "trace-window shown" <<<"$by_keys"
+check "the arrow key chose German and Enter started the setup program with /l=German" \
+  grep -qF "install.exe /l=German" "$work/call.txt"
+check "registry: Sprache is GE after the hand-off by keys" reg_value Sprache REG_SZ GE
+if [ -e "$artifacts/main-form-96dpi.png" ]; then
+  cp "$artifacts/main-form-96dpi.png" "$artifacts/main-form-windows.png"
+fi
+echo "pictures of the forms: $artifacts"
+
+# A medium folder and a log whose names hold umlauts, a sharp s, an ampersand and a letter
+# outside the ANSI code page: the command line arrives whole, the log is made by its wide
+# name, redirected output is UTF-8 and a console shows the names as they are.
+unicode_medium="$work/Medium ä ß & Ω"
+mkdir -p "$unicode_medium"
+cp "$work/medium/Data.dat" "$unicode_medium/"
+unicode_log="$work/Protokoll ä ß & Ω.txt"
+rm -f "$work/call.txt"
+run_setup "$unicode_medium" --ui none --unattended --lang GE --log "$(winepath -w "$unicode_log")"
+unicode_start="$(winepath -w "$unicode_medium")\\Install.ini"
+check "a medium and a log with ä, ß, & and Ω: the hand-off ends with status 0" test "$status" -eq 0
+check "... its setup program was called" grep -qF "install.exe /l=German" "$work/call.txt"
+check "... the log file is made by its name and names the medium" \
+  grep -qF "AktPath=$unicode_start" "$unicode_log"
+check "... redirected standard error is UTF-8" grep -qF "trace: AktPath=$unicode_start" <<<"$err"
+on_console() {  # a terminal: the launcher writes to Wine's console (and ends with 5)
+  (cd "$unicode_medium" && timeout 120 script -qec "wine '$setup_exe' --ui none" /dev/null \
+    >"$work/console.txt" 2>&1) || true
+  tr -d '\r' <"$work/console.txt" | grep -F "AktPath=$unicode_start" >/dev/null
+}
+check "... a console shows the medium's name" on_console
 
 # The progress form and a message box as a person sees them, while a 100 MB program is
 # unpacked through the real windows; the pictures stay in build-win/gui-artifacts/.

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cctype>
+
 #include "ui/texts.h"
 
 namespace olma {
@@ -20,12 +22,78 @@ std::optional<MessageBoxAnswer> AnswerFromText(const std::string& text) {
   return std::nullopt;
 }
 
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "/quiet" or "-Quiet", but not "--ui" and not a lone "-" or "/".
+bool IsSwitch(const std::string& arg) {
+  if (arg.size() < 2) return false;
+  if (arg[0] == '/') return true;
+  return arg[0] == '-' && arg[1] != '-';
+}
+
+// One switch, "/name", "/name:value" or "/name=value"; "/log" may take its value from the
+// next argument.
+std::optional<CommandLineError> ReadSwitch(const std::vector<std::string>& args, std::size_t& i,
+                                           CommandLine& line) {
+  const std::string& arg = args[i];
+  const auto mark = arg.find_first_of(":=", 1);
+  const std::string name = LowerCase(arg.substr(1, mark == std::string::npos ? mark : mark - 1));
+  std::optional<std::string> value;
+  if (mark != std::string::npos) value = arg.substr(mark + 1);
+  const std::string typed = arg.substr(0, mark);
+
+  auto no_value = [&]() -> std::optional<CommandLineError> {
+    if (value) return CommandLineError{typed + " takes no value"};
+    return std::nullopt;
+  };
+  if (name == "?" || name == "h" || name == "help") {
+    line.help = true;
+    return no_value();
+  }
+  if (name == "quiet" || name == "passive") {
+    const bool passive = name == "passive";
+    line.ui = passive ? UiChoice::kGui : UiChoice::kNone;
+    line.unattended = true;
+    line.passive = passive;
+    return no_value();
+  }
+  if (name == "norestart") return no_value();
+  if (name == "log") {
+    if (!value && i + 1 < args.size()) value = args[++i];
+    if (!value || value->empty()) return CommandLineError{typed + " needs a file name"};
+    line.log = *value;
+    return std::nullopt;
+  }
+  if (name == "lang") {
+    const std::string code = UpperCase(value.value_or(""));
+    if (code == "GE" || code == "DE") {
+      line.language = "GE";
+    } else if (code == "EN") {
+      line.language = "EN";
+    } else {
+      return CommandLineError{typed + " must read " + typed + ":GE, " + typed + ":EN or " + typed +
+                              ":DE, not " + arg};
+    }
+    return std::nullopt;
+  }
+  return CommandLineError{"unknown switch " + arg};
+}
+
 }  // namespace
 
 std::string UsageText() {
   return "Usage: olma-setup [--machine DIR] [--ui auto|gui|console|none] [--unattended]\n"
          "                  [--lang GE|EN] [--answer CAPTION=OK|Yes|No]... [--log FILE]\n"
-         "                  [--help] [--version]\n"
+         "                  [--help] [--version] [-- SETUP-PROGRAM-ARGUMENTS...]\n"
+         "       olma-setup [/quiet | /passive] [/log FILE] [/lang:GE|EN|DE] [/norestart] [/?]\n"
          "\n"
 #ifdef _WIN32
          "  --machine DIR   accepted and ignored: the computer's own registry and system are used\n"
@@ -38,12 +106,43 @@ std::string UsageText() {
          "  --unattended    press the start button when the main form appears\n"
          "  --lang GE|EN    language chosen when the main form first appears\n"
          "  --answer C=A    answer the next message box captioned C with A; repeatable\n"
-         "  --log FILE      append every trace line to FILE\n"
+         "  --log FILE      append every trace line to FILE, each with its local time\n"
+         "  -- ARGS         everything after -- goes to the setup program, after /l=...\n"
+         "\n"
+         "Switches begin with / or - and are read in any letter case:\n"
+         "  /quiet          no windows, nobody asked: --ui none --unattended\n"
+         "  /passive        the windows, nobody asked, every box takes its default answer\n"
+         "  /log FILE       also /log=FILE: as --log\n"
+         "  /lang:GE|EN|DE  as --lang (DE is GE)\n"
+         "  /norestart      accepted: the launcher never restarts the computer\n"
+         "  /?, /help       this text\n"
          "\n"
          "Exit status: 0 hand-off done, 2 package file rejected, 3 operating system rejected,\n"
          "4 ended by a host verdict, 5 main form closed without starting, 6 setup program\n"
          "could not be started, 7 too little disk space and nobody at the screen (ui none),\n"
-         "64 wrong command line.\n";
+         "8 another copy of the launcher is running, 64 wrong command line. After a hand-off\n"
+         "whose setup program ended with another code than 0, that code\n"
+#ifdef _WIN32
+         "(3010 and 1641: restart needed).\n";
+#else
+         "(1 when it is larger than 255).\n";
+#endif
+}
+
+std::string UsageBoxText() {
+  return "olma-setup [/quiet | /passive] [/log FILE] [/lang:GE|EN|DE] [/norestart] "
+         "[-- ARGUMENTS]\n"
+         "\n"
+         "/quiet: no windows, nobody is asked\n"
+         "/passive: the windows, nobody is asked; every box takes its default answer\n"
+         "/log FILE, /log=FILE: every trace line with its local time\n"
+         "/lang:GE, /lang:DE: German; /lang:EN: English\n"
+         "/norestart: accepted; the launcher never restarts the computer\n"
+         "-- ARGUMENTS: appended to the setup program's command line\n"
+         "\n"
+         "Switches begin with / or - in any letter case. The exit code is the launcher's own "
+         "(0 done, 2 to 8, 64 wrong command line) or, after the hand-off, the setup program's "
+         "(3010 and 1641: restart needed). olma-setup --help in a console shows every option.";
 }
 
 std::string VersionText() {
@@ -54,6 +153,14 @@ std::string VersionText() {
 std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      line.setup_arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (IsSwitch(args[i])) {
+      if (auto error = ReadSwitch(args, i, line)) return *error;
+      continue;
+    }
     std::string option = args[i];
     std::optional<std::string> inline_value;
     if (const auto equals = option.find('=');
@@ -73,7 +180,7 @@ std::variant<CommandLine, CommandLineError> ParseCommandLine(const std::vector<s
     };
 
     std::optional<CommandLineError> error;
-    if (option == "--help" || option == "-h") {
+    if (option == "--help") {
       error = flag(line.help);
     } else if (option == "--version") {
       error = flag(line.version);

@@ -3,19 +3,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "app/command_line.h"
 #include "app/desktop.h"
+#include "app/log_file.h"
 #include "app/machine_folder.h"
+#include "core/exit_code.h"
 #include "core/launcher.h"
 #include "core/main_loop.h"
+#include "platform/common/passive_toolkit.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/headless/headless_window_list.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_instance_lock.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/posix_sockets.h"
@@ -40,7 +43,11 @@ std::optional<UserInterface> ChooseUserInterface(const CommandLine& line, Clock&
   if (line.ui == UiChoice::kGui || line.ui == UiChoice::kAuto) {
     std::string no_desktop;
     if (auto desktop = OpenDesktop(clock, no_desktop)) {
-      return UserInterface{std::move(desktop->toolkit), std::move(desktop->window_list), false};
+      if (!line.passive) {
+        return UserInterface{std::move(desktop->toolkit), std::move(desktop->window_list), false};
+      }
+      return UserInterface{std::make_unique<PassiveToolkit>(std::move(desktop->toolkit), std::cerr),
+                           std::move(desktop->window_list), true};
     }
     if (line.ui == UiChoice::kGui) {
       reason = "--ui gui: " + no_desktop + "; use console or none";
@@ -72,7 +79,8 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 int RunLauncher(int argc, char** argv) {
-  const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> words(argv, argv + argc);
+  const auto parsed = ParseCommandLine(std::vector<std::string>(words.begin() + 1, words.end()));
   if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
     return Fail(error->reason + " (olma-setup --help shows the options)");
   }
@@ -87,15 +95,21 @@ int RunLauncher(int argc, char** argv) {
   }
 
   std::string reason;
+  const std::string machine = ChooseMachineFolder(line.machine);
+  if (!MakeMachineFolder(machine, reason)) return Fail(reason);
+  // Before any window: a second copy shows nothing of its own.
+  const PosixInstanceLock one_copy(machine);
+  if (one_copy.TakenByAnother()) {
+    std::cerr << "olma-setup: " << kAnotherCopyText << "\n";
+    return kExitAnotherCopy;
+  }
   PosixClock clock;
   const std::optional<UserInterface> ui = ChooseUserInterface(line, clock, reason);
   if (!ui) return Fail(reason);
-  const std::string machine = ChooseMachineFolder(line.machine);
-  if (!MakeMachineFolder(machine, reason)) return Fail(reason);
-  std::ofstream log;
+  LogFile log;
   if (line.log) {
-    log.open(*line.log, std::ios::app);
-    if (!log) return Fail("cannot open log file " + *line.log);
+    if (!log.Open(*line.log)) return Fail("cannot open log file " + *line.log);
+    log.Write(LogHeading(words, ComputerName()));
   }
 
   PosixFiles files;
@@ -114,13 +128,17 @@ int RunLauncher(int argc, char** argv) {
                              system_query, *ui->window_list});
   running = &launcher;
   launcher.nobody_at_screen = ui->nobody_at_screen;
+  processes.SetNote([&launcher](const std::string& note) { launcher.trace.Aside(note); });
   if (log.is_open()) {
-    launcher.trace.SetLog([&log](const std::string& trace_line) {
-      log << trace_line << '\n' << std::flush;
-    });
+    launcher.trace.SetLog([&log](const std::string& trace_line) { log.Write(trace_line); });
   }
+  launcher.handoff.setup_arguments = line.setup_arguments;
   ArrangeScriptedStart(launcher, line.language, line.unattended);
-  return MainProgram(launcher);
+  const ExitStatus own = MainProgram(launcher);
+  // An exit status holds one byte here.
+  const ExitCode code = ChooseExitCode(own, launcher.handoff.setup_exit_code, true);
+  launcher.trace.Line(code.trace_line);
+  return static_cast<int>(code.value);
 }
 
 }  // namespace olma

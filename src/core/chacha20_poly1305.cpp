@@ -195,20 +195,32 @@ void XorStreamPortable(const State& state, std::span<std::uint8_t> data, Poly130
 // The same code built again for wider instruction sets of newer x86 processors: with AVX2 the
 // vectors fill one register, AVX-512 adds a rotate instruction, and BMI2 (which comes with
 // both) a multiplication that suits the MAC.
-// Not with GCC on Windows, which cannot keep the stack slots of AVX registers aligned there.
-#if (defined(__x86_64__) || defined(__i386__)) && !(defined(_WIN32) && !defined(__clang__))
+#if defined(__x86_64__) || defined(__i386__)
 #define OLMA_CHACHA20_X86_VARIANTS 1
+
+// Where the MAC has 26-bit limbs (32-bit processors), vectors take in the data four blocks at
+// a time ahead of the keystream, which is then left with no MAC to weave into its rounds.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline Poly1305Mac* MacAhead(
+    Poly1305Mac* mac, [[maybe_unused]] std::span<const std::uint8_t> data) {
+#ifndef __SIZEOF_INT128__
+  if (mac != nullptr) {
+    mac->AddZeroPaddedFourWide(data);
+    return nullptr;
+  }
+#endif
+  return mac;
+}
 
 __attribute__((target("avx2,bmi2"))) void XorStreamAvx2(const State& state,
                                                         std::span<std::uint8_t> data,
                                                         Poly1305Mac* mac) {
-  XorStreamBody<Rotation::kByteShuffles>(state, data, mac);
+  XorStreamBody<Rotation::kByteShuffles>(state, data, MacAhead(mac, data));
 }
 
 __attribute__((target("avx512f,avx512vl,bmi2"))) void XorStreamAvx512(const State& state,
                                                                       std::span<std::uint8_t> data,
                                                                       Poly1305Mac* mac) {
-  XorStreamBody<Rotation::kShifts>(state, data, mac);
+  XorStreamBody<Rotation::kShifts>(state, data, MacAhead(mac, data));
 }
 
 bool Supported(ChaCha20Variant variant) {

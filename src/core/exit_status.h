@@ -11,6 +11,7 @@ enum ExitStatus : int {
   kExitClosedWithoutStart = 5,
   kExitSetupNotStarted = 6,
   kExitDiskSpace = 7,
+  kExitAnotherCopy = 8,
   kExitWrongCommandLine = 64,
 };
 

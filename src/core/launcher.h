@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/exit_status.h"
 #include "core/package_header.h"
@@ -53,6 +54,12 @@ struct SearchState {
   int ipc_type = 0;  // 0 none identified, 1 SC12, 2 SC13, 3 W5100
 };
 
+// What the command line gives the setup program, and how it ended.
+struct HandoffState {
+  std::vector<std::string> setup_arguments;      // appended after the language option
+  std::optional<std::uint32_t> setup_exit_code;  // once the setup program has ended
+};
+
 struct CheckState {
   std::string ip_copy;  // the host settings as the pass started, for the messages
   std::uint16_t port_copy = 0;
@@ -75,6 +82,7 @@ struct Launcher {
   SearchState search;
   NetState net;
   CheckState checks;
+  HandoffState handoff;
   ExitStatus exit_status = kExitClosedWithoutStart;
   // Nobody can act on a message box (an unattended run without a screen).
   bool nobody_at_screen = false;

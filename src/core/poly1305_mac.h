@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "core/chacha20_poly1305.h"
@@ -14,61 +15,15 @@
 
 namespace olma {
 
-class Poly1305Mac {
+#ifdef __SIZEOF_INT128__
+// The accumulator h and the key r in 64-bit limbs, for processors that multiply 64 by 64
+// bits into 128.
+class Poly1305Limbs64 {
  public:
-  explicit Poly1305Mac(std::span<const std::uint8_t, 32> key)
-      : r0_(LoadLittleEndian64(key.data()) & 0x0ffffffc0fffffff),
-        r1_(LoadLittleEndian64(key.data() + 8) & 0x0ffffffc0ffffffc),
-        s1_(r1_ + (r1_ >> 2)),
-        pad0_(LoadLittleEndian64(key.data() + 16)),
-        pad1_(LoadLittleEndian64(key.data() + 24)) {}
-
-  // Bytes whose last partial block is filled up with zeros, as the AEAD construction wants.
-  [[gnu::always_inline]] void AddZeroPadded(std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    Blocks(bytes.data(), whole, 1);
-    const auto rest = bytes.subspan(whole * 16);
-    if (rest.empty()) return;
-    std::uint8_t block[16] = {};
-    std::copy(rest.begin(), rest.end(), block);
-    Blocks(block, 1, 1);
-  }
-
-  // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.
-  void AddMessage(std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    Blocks(bytes.data(), whole, 1);
-    const auto rest = bytes.subspan(whole * 16);
-    if (rest.empty()) return;
-    std::uint8_t block[16] = {};
-    std::copy(rest.begin(), rest.end(), block);
-    block[rest.size()] = 1;
-    Blocks(block, 1, 0);
-  }
-
-  CipherTag Finish() const {
-    // h is below 2p: h - p = h + 5 - 2^130 is the value when it is not negative, which
-    // h + 5 reaching 2^130 tells.
-    const std::uint64_t g0 = h0_ + 5;
-    const std::uint64_t carry0 = g0 < 5;
-    const std::uint64_t g1 = h1_ + carry0;
-    const std::uint64_t carry1 = g1 < carry0;
-    const std::uint64_t g2 = h2_ + carry1;
-    const std::uint64_t use_g = 0 - (g2 >> 2);
-    const std::uint64_t h0 = (h0_ & ~use_g) | (g0 & use_g);
-    const std::uint64_t h1 = (h1_ & ~use_g) | (g1 & use_g);
-
-    // The tag is h + pad modulo 2^128.
-    const U128 tag0 = U128{h0} + pad0_;
-    const std::uint64_t tag1 = h1 + pad1_ + static_cast<std::uint64_t>(tag0 >> 64);
-    CipherTag tag;
-    StoreLittleEndian64(static_cast<std::uint64_t>(tag0), tag.data());
-    StoreLittleEndian64(tag1, tag.data() + 8);
-    return tag;
-  }
-
- private:
-  using U128 = unsigned __int128;
+  explicit Poly1305Limbs64(const std::uint8_t* r)
+      : r0_(LoadLittleEndian64(r) & 0x0ffffffc0fffffff),
+        r1_(LoadLittleEndian64(r + 8) & 0x0ffffffc0ffffffc),
+        s1_(r1_ + (r1_ >> 2)) {}
 
   // h = h0 + h1 2^64 + h2 2^128 with h2 a few bits; r = r0 + r1 2^64 with the clamped bits
   // clear, so r1 is a multiple of four and h1 r1 2^128 comes back from 2^130 as h1 (5 r1 / 4),
@@ -106,8 +61,280 @@ class Poly1305Mac {
     h2_ = h2;
   }
 
-  std::uint64_t r0_, r1_, s1_, pad0_, pad1_;
+  // The low 128 bits of h mod p.
+  void Reduced(std::uint64_t& low, std::uint64_t& high) const {
+    // h is below 2p: h - p = h + 5 - 2^130 is the value when it is not negative, which
+    // h + 5 reaching 2^130 tells.
+    const std::uint64_t g0 = h0_ + 5;
+    const std::uint64_t carry0 = g0 < 5;
+    const std::uint64_t g1 = h1_ + carry0;
+    const std::uint64_t carry1 = g1 < carry0;
+    const std::uint64_t g2 = h2_ + carry1;
+    const std::uint64_t use_g = 0 - (g2 >> 2);
+    low = (h0_ & ~use_g) | (g0 & use_g);
+    high = (h1_ & ~use_g) | (g1 & use_g);
+  }
+
+ private:
+  using U128 = unsigned __int128;
+
+  std::uint64_t r0_, r1_, s1_;
   std::uint64_t h0_ = 0, h1_ = 0, h2_ = 0;
 };
+#endif
+
+// The accumulator h and the key r in five limbs of 26 bits, for 32-bit processors, which
+// multiply 32 by 32 bits into 64.
+class Poly1305Limbs26 {
+ public:
+  explicit Poly1305Limbs26(const std::uint8_t* r)
+      : r_{LoadLittleEndian32(r) & 0x3ffffff, (LoadLittleEndian32(r + 3) >> 2) & 0x3ffff03,
+           (LoadLittleEndian32(r + 6) >> 4) & 0x3ffc0ff,
+           (LoadLittleEndian32(r + 9) >> 6) & 0x3f03fff,
+           (LoadLittleEndian32(r + 12) >> 8) & 0x00fffff},
+        s_{r_[1] * 5, r_[2] * 5, r_[3] * 5, r_[4] * 5} {}
+
+  // A product's part at 2^130 and above comes back times five: limb i times limb j with
+  // i + j >= 5 is taken with s = 5 r.
+  [[gnu::always_inline]] void Blocks(const std::uint8_t* data, std::size_t count,
+                                     std::uint32_t high_bit) {
+    using U64 = std::uint64_t;
+    const U64 r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
+    const U64 s1 = s_[0], s2 = s_[1], s3 = s_[2], s4 = s_[3];
+    std::uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
+    for (std::size_t i = 0; i < count; ++i, data += 16) {
+      h0 += LoadLittleEndian32(data) & kMask;
+      h1 += (LoadLittleEndian32(data + 3) >> 2) & kMask;
+      h2 += (LoadLittleEndian32(data + 6) >> 4) & kMask;
+      h3 += (LoadLittleEndian32(data + 9) >> 6) & kMask;
+      h4 += (LoadLittleEndian32(data + 12) >> 8) | (high_bit << 24);
+
+      U64 d0 = h0 * r0 + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
+      U64 d1 = h0 * r1 + h1 * r0 + h2 * s4 + h3 * s3 + h4 * s2;
+      U64 d2 = h0 * r2 + h1 * r1 + h2 * r0 + h3 * s4 + h4 * s3;
+      U64 d3 = h0 * r3 + h1 * r2 + h2 * r1 + h3 * r0 + h4 * s4;
+      U64 d4 = h0 * r4 + h1 * r3 + h2 * r2 + h3 * r1 + h4 * r0;
+
+      d1 += d0 >> 26;
+      h0 = d0 & kMask;
+      d2 += d1 >> 26;
+      h1 = d1 & kMask;
+      d3 += d2 >> 26;
+      h2 = d2 & kMask;
+      d4 += d3 >> 26;
+      h3 = d3 & kMask;
+      h4 = d4 & kMask;
+      h0 += static_cast<std::uint32_t>(d4 >> 26) * 5;
+      h1 += h0 >> 26;
+      h0 &= kMask;
+    }
+    h_[0] = h0;
+    h_[1] = h1;
+    h_[2] = h2;
+    h_[3] = h3;
+    h_[4] = h4;
+  }
+
+  // Whole blocks of a zero-padded message, four at a time in vectors, for callers built for AVX2
+  // or newer. Lane j of a turn takes every fourth block: every turn multiplies by r^4 and the
+  // last by r^(4 - j), so that the lanes' sum is the h that one block at a time would give. When
+  // the count is no multiple of four, the first turn leaves its first lanes empty: a lane that
+  // holds nothing adds nothing.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void BlocksFourWide(
+      const std::uint8_t* data, std::size_t count) {
+    // The powers of r cost about two turns.
+    if (count < 8) return Blocks(data, count, 1);
+    const std::size_t empty = (4 - count % 4) % 4;
+    const std::size_t turns = (count + empty) / 4;
+
+    // r^2 in every lane, then (r^4, r^3, r^4, r^3).
+    U64x4 r1[5], squares[5], mixed[5], fourths[5];
+    for (int i = 0; i < 5; ++i) squares[i] = r1[i] = U64x4{} + r_[i];
+    MultiplyLanes(squares, r1);
+    for (int i = 0; i < 5; ++i) {
+      fourths[i] = squares[i];
+      mixed[i] = U64x4{squares[i][0], r_[i], squares[i][0], r_[i]};
+    }
+    MultiplyLanes(fourths, mixed);
+    U64x4 each[5], last[5];
+    for (int i = 0; i < 5; ++i) {
+      each[i] = U64x4{} + fourths[i][0];
+      last[i] = U64x4{fourths[i][0], fourths[i][1], squares[i][0], r_[i]};
+    }
+
+    U64x4 h[5] = {};
+    for (int i = 0; i < 5; ++i) h[i][empty] = h_[i];
+    std::uint8_t first_turn[64] = {};
+    std::memcpy(first_turn + 16 * empty, data, 64 - 16 * empty);
+    U64x4 high_bits = U64x4{} + (1 << 24);
+    for (std::size_t lane = 0; lane < empty; ++lane) high_bits[lane] = 0;
+    for (std::size_t turn = 0; turn < turns; ++turn) {
+      const std::uint8_t* blocks = turn == 0 ? first_turn : data + 64 * turn - 16 * empty;
+      U64x4 first, second;
+      std::memcpy(&first, blocks, 32);
+      std::memcpy(&second, blocks + 32, 32);
+      const U64x4 low = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+      const U64x4 high = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+      h[0] += low & kMaskLanes;
+      h[1] += (low >> 26) & kMaskLanes;
+      h[2] += ((low >> 52) | (high << 12)) & kMaskLanes;
+      h[3] += (high >> 14) & kMaskLanes;
+      h[4] += (high >> 40) | high_bits;
+      high_bits = U64x4{} + (1 << 24);
+      MultiplyLanes(h, turn + 1 == turns ? last : each);
+    }
+    for (int i = 0; i < 5; ++i) {
+      h_[i] = static_cast<std::uint32_t>(h[i][0] + h[i][1] + h[i][2] + h[i][3]);
+    }
+    Carry(h_);
+  }
+
+  // The low 128 bits of h mod p.
+  void Reduced(std::uint64_t& low, std::uint64_t& high) const {
+    // Carried through twice: h is a little over 2^130 at most after the first round, so after
+    // the second every limb is below 2^26 and h below 2p.
+    std::uint32_t h[5] = {h_[0], h_[1], h_[2], h_[3], h_[4]};
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 1; i < 5; ++i) {
+        h[i] += h[i - 1] >> 26;
+        h[i - 1] &= kMask;
+      }
+      h[0] += (h[4] >> 26) * 5;
+      h[4] &= kMask;
+    }
+
+    // g = h + 5 - 2^130 is the value when it is not negative.
+    std::uint32_t g[5];
+    std::uint32_t carry = 5;
+    for (int i = 0; i < 5; ++i) {
+      g[i] = h[i] + carry;
+      carry = g[i] >> 26;
+      g[i] &= kMask;
+    }
+    const std::uint32_t use_g = 0 - carry;
+    for (int i = 0; i < 5; ++i) h[i] = (h[i] & ~use_g) | (g[i] & use_g);
+
+    low = std::uint64_t{h[0]} | std::uint64_t{h[1]} << 26 | std::uint64_t{h[2]} << 52;
+    high = std::uint64_t{h[2]} >> 12 | std::uint64_t{h[3]} << 14 | std::uint64_t{h[4]} << 40;
+  }
+
+ private:
+  static constexpr std::uint32_t kMask = 0x3ffffff;
+
+  using U64x4 = std::uint64_t __attribute__((vector_size(32), aligned(16)));
+
+  static constexpr U64x4 kMaskLanes = {kMask, kMask, kMask, kMask};
+
+  // h r mod p in each lane, partly carried: every limb below 2^26 but the second, which may be
+  // a little over. h's limbs below 2^32, r's a little over 2^26 at most.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static void MultiplyLanes(
+      U64x4 (&h)[5], const U64x4 (&r)[5]) {
+    U64x4 s[5];
+    for (int i = 1; i < 5; ++i) s[i] = (r[i] << 2) + r[i];
+    U64x4 d[5];
+    d[0] = Mul(h[0], r[0]) + Mul(h[1], s[4]) + Mul(h[2], s[3]) + Mul(h[3], s[2]) + Mul(h[4], s[1]);
+    d[1] = Mul(h[0], r[1]) + Mul(h[1], r[0]) + Mul(h[2], s[4]) + Mul(h[3], s[3]) + Mul(h[4], s[2]);
+    d[2] = Mul(h[0], r[2]) + Mul(h[1], r[1]) + Mul(h[2], r[0]) + Mul(h[3], s[4]) + Mul(h[4], s[3]);
+    d[3] = Mul(h[0], r[3]) + Mul(h[1], r[2]) + Mul(h[2], r[1]) + Mul(h[3], r[0]) + Mul(h[4], s[4]);
+    d[4] = Mul(h[0], r[4]) + Mul(h[1], r[3]) + Mul(h[2], r[2]) + Mul(h[3], r[1]) + Mul(h[4], r[0]);
+    for (int i = 1; i < 5; ++i) {
+      d[i] += d[i - 1] >> 26;
+      h[i - 1] = d[i - 1] & kMaskLanes;
+    }
+    h[4] = d[4] & kMaskLanes;
+    const U64x4 carry = d[4] >> 26;
+    h[0] += (carry << 2) + carry;
+    h[1] += h[0] >> 26;
+    h[0] &= kMaskLanes;
+  }
+
+  // The low 32 bits of each lane of a times those of b, 64 bits per lane.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static U64x4 Mul(const U64x4& a,
+                                                                          const U64x4& b) {
+    using I32x8 = int __attribute__((vector_size(32)));
+    return reinterpret_cast<U64x4>(
+        __builtin_ia32_pmuludq256(reinterpret_cast<I32x8>(a), reinterpret_cast<I32x8>(b)));
+  }
+
+  // Every limb below 2^26 but the second, which may be a little over.
+  static void Carry(std::uint32_t (&h)[5]) {
+    for (int i = 1; i < 5; ++i) {
+      h[i] += h[i - 1] >> 26;
+      h[i - 1] &= kMask;
+    }
+    h[0] += (h[4] >> 26) * 5;
+    h[4] &= kMask;
+    h[1] += h[0] >> 26;
+    h[0] &= kMask;
+  }
+
+  std::uint32_t r_[5];
+  std::uint32_t s_[4];
+  std::uint32_t h_[5] = {};
+};
+
+// The authenticator on limbs of either size; Poly1305Mac takes those that suit the processor.
+template <typename Limbs>
+class BasicPoly1305Mac {
+ public:
+  explicit BasicPoly1305Mac(std::span<const std::uint8_t, 32> key)
+      : limbs_(key.data()),
+        pad0_(LoadLittleEndian64(key.data() + 16)),
+        pad1_(LoadLittleEndian64(key.data() + 24)) {}
+
+  // Bytes whose last partial block is filled up with zeros, as the AEAD construction wants.
+  [[gnu::always_inline]] void AddZeroPadded(std::span<const std::uint8_t> bytes) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.Blocks(bytes.data(), whole, 1);
+    const auto rest = bytes.subspan(whole * 16);
+    if (rest.empty()) return;
+    std::uint8_t block[16] = {};
+    std::copy(rest.begin(), rest.end(), block);
+    limbs_.Blocks(block, 1, 1);
+  }
+
+  // The same, four blocks at a time where the limbs can (Poly1305Limbs26), for callers built
+  // for AVX2 or newer.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void AddZeroPaddedFourWide(
+      std::span<const std::uint8_t> bytes) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.BlocksFourWide(bytes.data(), whole);
+    AddZeroPadded(bytes.subspan(whole * 16));
+  }
+
+  // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.
+  void AddMessage(std::span<const std::uint8_t> bytes) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.Blocks(bytes.data(), whole, 1);
+    const auto rest = bytes.subspan(whole * 16);
+    if (rest.empty()) return;
+    std::uint8_t block[16] = {};
+    std::copy(rest.begin(), rest.end(), block);
+    block[rest.size()] = 1;
+    limbs_.Blocks(block, 1, 0);
+  }
+
+  CipherTag Finish() const {
+    // The tag is (h mod p) + pad modulo 2^128.
+    std::uint64_t h0, h1;
+    limbs_.Reduced(h0, h1);
+    const std::uint64_t tag0 = h0 + pad0_;
+    const std::uint64_t tag1 = h1 + pad1_ + (tag0 < h0);
+    CipherTag tag;
+    StoreLittleEndian64(tag0, tag.data());
+    StoreLittleEndian64(tag1, tag.data() + 8);
+    return tag;
+  }
+
+ private:
+  Limbs limbs_;
+  std::uint64_t pad0_, pad1_;
+};
+
+#ifdef __SIZEOF_INT128__
+using Poly1305Mac = BasicPoly1305Mac<Poly1305Limbs64>;
+#else
+using Poly1305Mac = BasicPoly1305Mac<Poly1305Limbs26>;
+#endif
 
 }  // namespace olma

@@ -75,6 +75,17 @@ void InitSettings(Launcher& launcher) {
   MakeProductDataFolder(launcher);
 }
 
+int CheckOsVersionOf(const std::vector<std::string>& lines) {
+  int value = 1;
+  for (const std::string& line : lines) {
+    if (!Contains(line, "Check_OS_Version")) continue;
+    // Only the line's last character counts.
+    const char last = line.back();
+    value = last >= '0' && last <= '9' ? last - '0' : 0;
+  }
+  return value;
+}
+
 void ReadInstallIni(Launcher& launcher) {
   Settings& settings = launcher.settings;
   launcher.trace.Line("AktPath=" + settings.akt_path + "Install.ini");
@@ -86,12 +97,7 @@ void ReadInstallIni(Launcher& launcher) {
     int value = 1;
     launcher.trace.Line("install ini gefunden");
     if (auto lines = launcher.platform.files.ReadTextLines(path)) {
-      for (const std::string& line : *lines) {
-        if (!Contains(line, "Check_OS_Version")) continue;
-        // Only the line's last character counts.
-        const char last = line.back();
-        value = last >= '0' && last <= '9' ? last - '0' : 0;
-      }
+      value = CheckOsVersionOf(*lines);
     } else {
       launcher.trace.Line("install ini not readable: " + path);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace olma {
 
@@ -31,6 +32,9 @@ struct Settings {
 
 void InitSettings(Launcher& launcher);
 void ReadInstallIni(Launcher& launcher);
+// The Check_OS_Version that install.ini's lines give: the last character of the last line
+// that holds the key, 1 when none does.
+int CheckOsVersionOf(const std::vector<std::string>& lines);
 // IP and Port again from the registry, as at start.
 void ReadHostSettings(Launcher& launcher);
 

@@ -14,4 +14,9 @@ std::string LanguageOption(std::string_view language);
 // shorter path could run instead. Other paths stay as they are.
 std::string QuotedWhenBlank(std::string_view path);
 
+// One argument as a started program reads it back with the Windows rules: in double quotes
+// when it is empty or holds a blank, a tab or a quote, with the backslashes before a quote
+// and at the end doubled and each quote escaped.
+std::string WindowsQuotedArgument(std::string_view argument);
+
 }  // namespace olma

@@ -47,7 +47,8 @@ void LockMainForm(Launcher& launcher) {
   toolkit.SetBusyCursor(true);
   frm1.cb1.SetEnabled(false);
   frm1.chk1.SetEnabled(false);
-  frm1.SetSize(frm1.width_twips, kHandoffFormHeightTwips);
+  // Kept by the form, never shown: the main form keeps the size it first had.
+  frm1.height_twips = kHandoffFormHeightTwips;
   for (int round = 0; round < 3; ++round) toolkit.DoEvents();
 }
 
@@ -109,9 +110,13 @@ void cmd1_Click(Launcher& launcher) {
   UnpackSetupProgram(launcher, target_path, akt_path + launcher.settings.descriptor_file_name);
   toolkit.SetBusyCursor(false);
 
-  const std::string command_line =
+  std::string command_line =
       QuotedWhenBlank(target_path) + LanguageOption(launcher.settings.language);
-  const bool started = RunProgram(launcher, command_line, 1, launcher.forms.frm1);
+  for (const std::string& argument : launcher.handoff.setup_arguments) {
+    command_line += ' ' + WindowsQuotedArgument(argument);
+  }
+  launcher.handoff.setup_exit_code = RunProgram(launcher, command_line, 1, launcher.forms.frm1);
+  const bool started = launcher.handoff.setup_exit_code.has_value();
   files.RemoveFile(target_path);
 
   RemoveOlderInstallations(launcher);

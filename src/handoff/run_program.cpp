@@ -40,7 +40,8 @@ void ProcessEventsUntil(Launcher& launcher, std::int64_t mark) {
 
 }  // namespace
 
-bool RunProgram(Launcher& launcher, const std::string& command_line, int hide_flag, Form& form) {
+std::optional<std::uint32_t> RunProgram(Launcher& launcher, const std::string& command_line,
+                                        int hide_flag, Form& form) {
   Toolkit& toolkit = launcher.platform.toolkit;
   Processes& processes = launcher.platform.processes;
   Trace& trace = launcher.trace;
@@ -74,7 +75,8 @@ bool RunProgram(Launcher& launcher, const std::string& command_line, int hide_fl
   processes.Close(process);
 
   trace.Line(" Finished ==>" + NumberText(state.exit_code));
-  return process != 0;
+  if (process == 0) return std::nullopt;
+  return state.exit_code;
 }
 
 }  // namespace olma

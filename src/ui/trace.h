@@ -22,6 +22,8 @@ class Trace {
   void Line(std::string_view text);
   // Adds text to the open line and leaves it open.
   void Part(std::string_view text);
+  // A line of its own, finished at once; a line left open stays open.
+  void Aside(std::string_view text);
 
   // Receives every finished line, e.g. to append it to a log file.
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
@@ -30,6 +32,8 @@ class Trace {
   const std::string& open_line() const { return open_line_; }
 
  private:
+  void Finish(std::string line);
+
   Toolkit& toolkit_;
   std::function<void(const std::string&)> log_;
   std::string open_line_;

@@ -51,6 +51,92 @@ TEST(CommandLine, RejectsWhatItCannotUseWithAOneLineReason) {
   }
 }
 
+// The switches administrators' tools pass: "/" or "-", any letter case.
+TEST(CommandLine, ReadsWindowsStyleSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    UiChoice ui;
+    bool unattended;
+    bool passive;
+    std::string language;
+    std::optional<std::string> log;
+    bool help;
+  };
+  const Case cases[] = {
+      {{"/quiet"}, UiChoice::kNone, true, false, "", std::nullopt, false},
+      {{"-QUIET"}, UiChoice::kNone, true, false, "", std::nullopt, false},
+      {{"/Passive"}, UiChoice::kGui, true, true, "", std::nullopt, false},
+      {{"/log", "C:\\Temp\\setup log.txt"},
+       UiChoice::kAuto,
+       false,
+       false,
+       "",
+       "C:\\Temp\\setup log.txt",
+       false},
+      {{"/LOG=x=y.log"}, UiChoice::kAuto, false, false, "", "x=y.log", false},
+      {{"-log", "/tmp/a.log"}, UiChoice::kAuto, false, false, "", "/tmp/a.log", false},
+      {{"/lang:EN"}, UiChoice::kAuto, false, false, "EN", std::nullopt, false},
+      {{"/LANG:ge"}, UiChoice::kAuto, false, false, "GE", std::nullopt, false},
+      {{"-lang:DE"}, UiChoice::kAuto, false, false, "GE", std::nullopt, false},
+      {{"/norestart"}, UiChoice::kAuto, false, false, "", std::nullopt, false},
+      {{"/NoRestart", "/quiet", "/lang:en"},
+       UiChoice::kNone,
+       true,
+       false,
+       "EN",
+       std::nullopt,
+       false},
+      {{"/?"}, UiChoice::kAuto, false, false, "", std::nullopt, true},
+      {{"-?"}, UiChoice::kAuto, false, false, "", std::nullopt, true},
+      {{"/HELP"}, UiChoice::kAuto, false, false, "", std::nullopt, true},
+      {{"-h"}, UiChoice::kAuto, false, false, "", std::nullopt, true},
+      // Switches and our options mix; the later choice of the person's part counts.
+      {{"/passive", "--ui", "none"}, UiChoice::kNone, true, true, "", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parsed(c.args);
+    const std::string where = c.args.front();
+    EXPECT_EQ(line.ui, c.ui) << where;
+    EXPECT_EQ(line.unattended, c.unattended) << where;
+    EXPECT_EQ(line.passive, c.passive) << where;
+    EXPECT_EQ(line.language, c.language) << where;
+    EXPECT_EQ(line.log, c.log) << where;
+    EXPECT_EQ(line.help, c.help) << where;
+    EXPECT_TRUE(line.setup_arguments.empty()) << where;
+  }
+}
+
+TEST(CommandLine, EverythingAfterTheDoubleDashGoesToTheSetupProgram) {
+  const CommandLine line =
+      Parsed({"/quiet", "--", "/VERYSILENT", "--ui", "", "/lang:XX", "--", "a b"});
+  EXPECT_EQ(line.ui, UiChoice::kNone);
+  EXPECT_EQ(line.language, "");
+  EXPECT_EQ(line.setup_arguments,
+            (std::vector<std::string>{"/VERYSILENT", "--ui", "", "/lang:XX", "--", "a b"}));
+  EXPECT_TRUE(Parsed({"--"}).setup_arguments.empty());
+}
+
+TEST(CommandLine, RejectsWrongSwitchesNamingThem) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"/bogus"}, "/bogus"},
+      {{"-x"}, "-x"},
+      {{"/lang:FR"}, "/lang:FR"},
+      {{"/lang"}, "/lang"},
+      {{"/LOG"}, "/LOG"},
+      {{"/log="}, "/log"},
+      {{"/quiet:yes"}, "/quiet"},
+      {{"/?=1"}, "/?"},
+      {{"C:\\medium\\olma-setup.exe"}, "C:\\medium"},
+  };
+  for (const auto& [args, named] : wrong) {
+    auto result = ParseCommandLine(args);
+    ASSERT_TRUE(std::holds_alternative<CommandLineError>(result)) << args[0];
+    const auto& reason = std::get<CommandLineError>(result).reason;
+    EXPECT_NE(reason.find(named), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  }
+}
+
 TEST(CommandLine, VersionNamesRevisionAndBuildDate) {
   EXPECT_EQ(VersionText(), "olma-setup revision 4435, built 03.01.2020\n");
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "core/hex.h"
+#include "core/poly1305_mac.h"
 
 namespace olma {
 namespace {
@@ -18,6 +21,23 @@ using test::HexArray;
 constexpr std::string_view kSunscreen =
     "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the "
     "future, sunscreen would be it.";
+
+template <typename Limbs>
+CipherTag Poly1305With(const std::array<std::uint8_t, 32>& key,
+                       std::span<const std::uint8_t> message) {
+  BasicPoly1305Mac<Limbs> mac(key);
+  mac.AddMessage(message);
+  return mac.Finish();
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) CipherTag ZeroPaddedFourWide(
+    const std::array<std::uint8_t, 32>& key, std::span<const std::uint8_t> message) {
+  BasicPoly1305Mac<Poly1305Limbs26> mac(key);
+  mac.AddZeroPaddedFourWide(message);
+  return mac.Finish();
+}
+#endif
 
 CipherKey CountingKey(std::uint8_t first) {
   CipherKey key;
@@ -45,6 +65,20 @@ TEST(ChaCha20, EnciphersAndDeciphers) {
     ChaCha20Xor(CountingKey(0), nonce, 1, data, variant);
     EXPECT_EQ(data, Bytes(kSunscreen));
   }
+}
+
+// The portable variant runs everywhere; the best one is the last listed and runs by default.
+// The line names the variants whose tests ran here, for the Windows tests' log.
+TEST(ChaCha20, VariantsOfThisProcessor) {
+  const std::vector<ChaCha20Variant> variants = SupportedChaCha20Variants();
+  ASSERT_FALSE(variants.empty());
+  EXPECT_EQ(variants.front(), ChaCha20Variant::kPortable);
+  EXPECT_EQ(variants.back(), BestChaCha20Variant());
+  std::string names;
+  for (ChaCha20Variant variant : variants) {
+    names += (names.empty() ? "" : " ") + std::string(ChaCha20VariantName(variant));
+  }
+  std::cout << "cipher variants: " << names << std::endl;
 }
 
 // The one-time Poly1305 key of the AEAD is the first half of keystream block 0.
@@ -109,6 +143,32 @@ TEST(Poly1305, Vectors) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Poly1305(HexArray<32>(c.key), c.message), HexArray<16>(c.tag)) << c.key;
+    EXPECT_EQ(Poly1305With<Poly1305Limbs26>(HexArray<32>(c.key), c.message), HexArray<16>(c.tag))
+        << c.key << " in 26-bit limbs";
+  }
+}
+
+// The 26-bit limbs of 32-bit processors, one block and four blocks at a time (with AVX2), against
+// the authenticator of this build, on seeded keys and messages of lengths around the block size and
+// up to a chunk's, some of them all ones so that every limb carries.
+TEST(Poly1305, LimbsOfBothSizesAgree) {
+  std::mt19937_64 random(0x9013a5);
+  for (int round = 0; round < 400; ++round) {
+    std::array<std::uint8_t, 32> key;
+    std::vector<std::uint8_t> message(round < 100 ? round : round * 37 % 1100);
+    const bool all_ones = round % 5 == 0;
+    for (auto& byte : key) byte = all_ones ? 0xff : static_cast<std::uint8_t>(random());
+    for (auto& byte : message) byte = all_ones ? 0xff : static_cast<std::uint8_t>(random());
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(message.size()) +
+                 " bytes");
+    EXPECT_EQ(Poly1305With<Poly1305Limbs26>(key, message), Poly1305(key, message));
+
+#if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2")) continue;
+    Poly1305Mac native(key);
+    native.AddZeroPadded(message);
+    EXPECT_EQ(ZeroPaddedFourWide(key, message), native.Finish());
+#endif
   }
 }
 

@@ -124,6 +124,28 @@ TEST(LauncherPerson, PressingStartRunsTheHandOffToTheEnd) {
   EXPECT_EQ(person.FindTopLevel(kMainFormTitle), 0u);
 }
 
+// /passive: the windows are shown and nobody is asked. The start button is pressed for the
+// person; a box takes its default answer at once instead of waiting on the screen.
+TEST(LauncherPassive, ShowsTheFormsAndRunsThroughWithoutAPerson) {
+  OLMA_NEED_DISPLAY();
+  DesktopInstallation installation;
+  ASSERT_NE(installation.host.port(), 0);
+  testing::BackgroundProgram launcher(installation.medium(),
+                                      installation.Command("/PASSIVE /lang:EN"));
+  testing::XClient person;
+  EXPECT_NE(person.AwaitTopLevel(kMainFormTitle, kPatienceMs), 0u) << launcher.Errors();
+  EXPECT_EQ(launcher.Wait(kPatienceMs), kExitHandoffDone) << launcher.Errors();
+  EXPECT_EQ(testing::ReadFileBytes(installation.base / "setup-args"), "/l=English\n");
+
+  std::filesystem::remove(installation.base / "medium/Data.dat");
+  testing::BackgroundProgram without_package(installation.medium(),
+                                             installation.Command("-passive"));
+  EXPECT_EQ(without_package.Wait(kPatienceMs), kExitDescriptorVerdict);
+  EXPECT_NE(without_package.Errors().find("[message box] Error\n  Wrong install.dat"),
+            std::string::npos)
+      << without_package.Errors();
+}
+
 // What the main form shows on the screen.
 struct MainFormOnScreen {
   std::string revision;

@@ -155,7 +155,9 @@ TEST_F(HandoffScenario, UnattendedInstallFromAMediumWithABlankInItsName) {
   EXPECT_EQ(base.Read("records/st.bat"), "\"" + medium + "/Please_Read.pdf\"\n");
   EXPECT_EQ(base.Read("records/opened"), medium + "/Please_Read.pdf\n");
 
-  const auto trace = Lines(base.Read("records/trace"));
+  // The log's lines without the time each begins with.
+  auto trace = Lines(base.Read("records/trace"));
+  for (std::string& line : trace) line.erase(0, line.find(' ') + 1);
   for (const std::string& line : std::vector<std::string>{
            "Package: missing.exe, 1",
            "Start==> \"" + medium + "/first.exe\" /l=English Return==>OK |  Finished ==> 0",

@@ -75,14 +75,24 @@ TEST_F(BatchFileTest, DocumentLinesOpenTheDocument) {
   EXPECT_EQ(folder_.ReadFile("opened"), "[" + readme + "]\n[" + guide + "]\n");
 }
 
-// Without a program to open documents, such a batch fails to start like a missing program.
-TEST_F(BatchFileTest, ADocumentLineWithoutAnOpenerFailsTheStart) {
-  const std::string readme = folder_.WriteFile("Please_Read.pdf", "%PDF");
-  const std::string batch = folder_.WriteFile("st.bat", readme + "\n");
+// Without a program to open documents the batch still runs: the document's line does
+// nothing, and the note names the document and its folder.
+TEST_F(BatchFileTest, ADocumentLineWithoutAnOpenerIsNotedAndSkipped) {
+  const std::string readme = folder_.WriteFile("Please Read.pdf", "%PDF");
+  const std::string batch = folder_.WriteFile("st.bat", '"' + readme + "\"\n");
   for (const std::string& opener :
        {folder_.PathOf("xdg-open"), std::string("no-such-opener-xyz")}) {
     PosixProcesses without_opener(opener);
-    EXPECT_EQ(without_opener.Start(batch), 0) << opener;
+    std::vector<std::string> notes;
+    without_opener.SetNote([&notes](const std::string& note) { notes.push_back(note); });
+    const ProcessHandle process = without_opener.Start(batch);
+    ASSERT_NE(process, 0) << opener;
+    EXPECT_TRUE(WaitForEnd(without_opener, process));
+    EXPECT_EQ(without_opener.ExitCode(process), 0u) << opener;
+    without_opener.Close(process);
+    ASSERT_EQ(notes.size(), 1u) << opener;
+    EXPECT_NE(notes[0].find("Please Read.pdf is in " + folder_.PathOf("")), std::string::npos)
+        << notes[0];
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "handoff/command_line_parts.h"
+
 namespace olma {
 namespace {
 
@@ -40,6 +42,28 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
       {R"(p "a\"b")", {"p", R"(a"b)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+}
+
+// What the launcher quotes for a setup program comes back word for word.
+TEST(SplitCommandLine, ReadsBackWindowsQuotedArguments) {
+  const std::vector<std::string> arguments = {"/VERYSILENT",
+                                              "",
+                                              "two words",
+                                              "tab\there",
+                                              R"(say "hi")",
+                                              R"(C:\dir\)",
+                                              R"(C:\Program Files\)",
+                                              R"(a\\"b)",
+                                              R"(\)",
+                                              R"(trailing\\)",
+                                              "100%&|<>^",
+                                              "ümlaut ß",
+                                              R"(")"};
+  std::string line = "install.exe /l=German";
+  for (const auto& argument : arguments) line += ' ' + WindowsQuotedArgument(argument);
+  std::vector<std::string> expected = {"install.exe", "/l=German"};
+  expected.insert(expected.end(), arguments.begin(), arguments.end());
+  EXPECT_EQ(SplitCommandLine(line), expected) << line;
 }
 
 }  // namespace

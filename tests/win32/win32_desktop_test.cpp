@@ -131,6 +131,19 @@ TEST_F(Win32Desktop, EventRoundsBringUpToDateOnlyWhatChanged) {
   toolkit_.DoEvents();
   GetWindowTextW(button, text, 32);
   EXPECT_STREQ(text, L"Go");
+
+// What a second start does: the main form (the form the person can close) comes to the
+// front over the launcher's other forms.
+TEST_F(Win32Desktop, ASecondStartBringsTheMainFormToTheFront) {
+  Form other;
+  other.caption = form_.caption + " (wait)";
+  toolkit_.ShowForm(other);
+  const HWND other_window = reinterpret_cast<HWND>(toolkit_.Handle(other));
+  ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == other_window; }));
+  BringRunningMainFormToFront();
+  const HWND main_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
+  EXPECT_TRUE(RunUntil([&] { return GetForegroundWindow() == main_window; }));
+  toolkit_.CloseForm(other);
 }
 
 TEST_F(Win32Desktop, TheWindowListFindsTheFormReadsItsTitleAndClosesIt) {

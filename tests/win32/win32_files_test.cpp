@@ -93,6 +93,21 @@ TEST(Win32Files, TextLinesEndInCrLfAndReadWithEitherEnd) {
   EXPECT_EQ(files.ReadTextLines(folder / "missing.txt"), std::nullopt);
 }
 
+// A batch file names a medium folder with umlauts, a sharp s and an ampersand: the command
+// interpreter finds it.
+TEST(Win32Files, TheCommandInterpreterReadsTextLinesWithLettersBeyondAscii) {
+  Win32Files files;
+  TempFolder folder;
+  const std::string medium = folder / "Medium \xC3\xA4 \xC3\x9F &";
+  ASSERT_TRUE(files.CreateFolder(medium));
+  ASSERT_TRUE(files.WriteTextLines(medium + "\\Please_Read.txt", {"found"}));
+  const std::string batch = folder / "st.bat";
+  ASSERT_TRUE(files.WriteTextLines(batch, {"@type \"" + medium + "\\Please_Read.txt\""}));
+  const std::string out = folder / "out.txt";
+  ASSERT_EQ(std::system(("\"\"" + batch + "\" > \"" + out + "\"\"").c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(out), "found\r\n");
+}
+
 TEST(Win32Files, TextLinesReplaceAFileWholeOrNotAtAll) {
   Win32Files files;
   TempFolder folder;

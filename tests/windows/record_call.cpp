@@ -1,8 +1,10 @@
 // A stand-in for the product's setup program under Wine: writes the command line it was
-// started with to the file named by OLMA_CALL_RECORD, and ends with status 0.
+// started with to the file named by OLMA_CALL_RECORD, and ends with the code in
+// OLMA_CALL_EXIT (0 without it).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main() {
@@ -17,5 +19,8 @@ int main() {
     WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
     std::fprintf(out, "%s\n", text.c_str());
   }
-  return std::fclose(out) == 0 ? 0 : 4;
+  if (std::fclose(out) != 0) return 4;
+  wchar_t code[16] = {};
+  if (GetEnvironmentVariableW(L"OLMA_CALL_EXIT", code, 16) == 0) return 0;
+  return static_cast<int>(std::wcstoul(code, nullptr, 10));
 }

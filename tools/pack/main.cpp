@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/package_header.h"
+#include "medium_check.h"
 #include "pack_commands.h"
 
 namespace olma::pack {
@@ -14,6 +15,7 @@ constexpr const char* kSynopsis =
     "usage: olma-pack create --product TEXT --version TEXT [--salt HEX] INPUT OUTPUT\n"
     "       olma-pack verify FILE\n"
     "       olma-pack extract FILE OUTPUT\n"
+    "       olma-pack check-medium DIR\n"
     "       olma-pack --help\n";
 
 constexpr const char* kDetails =
@@ -24,7 +26,11 @@ constexpr const char* kDetails =
     "                    given for a reproducible package\n"
     "verify   checks FILE as the launcher does and every chunk's tag, and prints product,\n"
     "         version, payload and program sizes; exit status 0 valid, 1 not valid\n"
-    "extract  writes the setup program inside FILE to OUTPUT, only when all of FILE is sound\n";
+    "extract  writes the setup program inside FILE to OUTPUT, only when all of FILE is sound\n"
+    "check-medium  checks the medium folder DIR as the launcher will read it: Data.dat,\n"
+    "         FullInst.dat and its programs, the read-me documents and installation guides,\n"
+    "         install.ini, olma-setup.exe and the size; one line per finding (ok:, warning:,\n"
+    "         error:); exit status 0 without an error, 1 with one\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "olma-pack: %s\n%s", message.c_str(), kSynopsis);
@@ -88,6 +94,10 @@ int Run(const std::vector<std::string_view>& args) {
   if (command == "extract") {
     if (rest.size() != 2) return UsageError("extract needs FILE and OUTPUT");
     return Extract(std::string(rest[0]), std::string(rest[1]));
+  }
+  if (command == "check-medium") {
+    if (rest.size() != 1) return UsageError("check-medium needs DIR");
+    return CheckMediumCommand(std::string(rest[0]));
   }
   return UsageError("unknown command " + std::string(command));
 }

@@ -203,6 +203,22 @@ int Create(const CreateRequest& request) {
   return kExitOk;
 }
 
+PackageReport InspectPackage(const std::string& path, std::size_t start_bytes) {
+  PackageFacts facts;
+  PackageReport report;
+  report.problem =
+      ReadPackage(path, "check", facts, [&](std::span<const std::uint8_t> plain, std::string&) {
+        const std::size_t wanted = std::min(
+            plain.size(), start_bytes - std::min(start_bytes, report.program_start.size()));
+        report.program_start.insert(report.program_start.end(), plain.begin(),
+                                    plain.begin() + wanted);
+        return true;
+      });
+  report.header_read = facts.header_read;
+  report.header = facts.header;
+  return report;
+}
+
 int Verify(const std::string& path) {
   PackageFacts facts;
   const std::string problem = ReadPackage(

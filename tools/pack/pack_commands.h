@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/package_cipher.h"
+#include "core/package_header.h"
 
 namespace olma::pack {
 
@@ -27,6 +29,15 @@ std::int64_t LargestProgram();
 
 // Sixteen hex digits; nullopt for anything else.
 std::optional<PackageSalt> ParseSalt(std::string_view hex);
+
+// A package as the launcher reads it and every chunk checked; the first bytes of the program.
+struct PackageReport {
+  std::string problem;  // empty for a sound package
+  bool header_read = false;
+  PackageHeader header;
+  std::vector<std::uint8_t> program_start;
+};
+PackageReport InspectPackage(const std::string& path, std::size_t start_bytes);
 
 int Create(const CreateRequest& request);
 int Verify(const std::string& path);

@@ -15,13 +15,23 @@ bool LeadsSomewhere(DWORD which) {
 
 }  // namespace
 
-void UseParentConsole() {
+bool UseParentConsole() {
   const bool output = LeadsSomewhere(STD_OUTPUT_HANDLE);
   const bool error = LeadsSomewhere(STD_ERROR_HANDLE);
-  if (output && error) return;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  if (!output) std::freopen("CONOUT$", "w", stdout);
-  if (!error) std::freopen("CONOUT$", "w", stderr);
+  if (output && error) return true;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!output) {
+    SetStdHandle(STD_OUTPUT_HANDLE, console);
+    std::freopen("CONOUT$", "w", stdout);
+  }
+  if (!error) {
+    SetStdHandle(STD_ERROR_HANDLE, console);
+    std::freopen("CONOUT$", "w", stderr);
+  }
+  return true;
 }
 
 }  // namespace olma

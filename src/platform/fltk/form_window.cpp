@@ -87,11 +87,6 @@ void FormWindow::SyncForm() {
     shown_caption_ = form_.caption;
     copy_label(shown_caption_.c_str());
   }
-  // The launcher may resize a designed form; the top left corner stays.
-  if (form_.width_twips > 0 && form_.height_twips > 0) {
-    const int width = Pixels(form_.width_twips), height = Pixels(form_.height_twips);
-    if (width != w() || height != h()) size(width, height);
-  }
   for (auto& mirror : mirrors_) mirror->Sync();
   if (form_.visible && !shown()) show();
   if (!form_.visible && shown()) hide();

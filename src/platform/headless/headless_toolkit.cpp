@@ -2,32 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/common/answered_box.h"
+
 namespace olma {
 namespace {
-
-std::string AnswerName(MessageBoxAnswer answer) {
-  switch (answer) {
-    case MessageBoxAnswer::kOk:
-      return "OK";
-    case MessageBoxAnswer::kYes:
-      return "Yes";
-    case MessageBoxAnswer::kNo:
-      return "No";
-  }
-  return "?";
-}
-
-// The box's text, one indented line per line of the text.
-void PrintBox(std::ostream& out, const std::string& caption, const std::string& text) {
-  out << "[message box] " << caption << "\n";
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out << "  " << text.substr(start, end - start) << "\n";
-    start = end + 1;
-  }
-}
 
 bool Accepts(MessageBoxButtons buttons, MessageBoxAnswer answer) {
   return buttons == MessageBoxButtons::kOk ? answer == MessageBoxAnswer::kOk
@@ -93,19 +71,17 @@ bool HeadlessToolkit::HasCurrentForm() const {
 
 MessageBoxAnswer HeadlessToolkit::MessageBox(const std::string& text, const std::string& caption,
                                              MessageBoxButtons buttons) {
-  const MessageBoxAnswer fallback =
-      buttons == MessageBoxButtons::kOk ? MessageBoxAnswer::kOk : MessageBoxAnswer::kNo;
-  MessageBoxAnswer answer = fallback;
+  MessageBoxAnswer answer = DefaultAnswer(buttons);
 
   if (options_.mode == HeadlessMode::kConsole && !input_closed_) {
-    PrintBox(out_, caption, text);
+    WriteBox(out_, caption, text);
     const bool yes_no = buttons == MessageBoxButtons::kYesNo;
     out_ << (yes_no ? "  Yes or No? [y/N] " : "  [Enter] ") << std::flush;
     const std::string reply = ReadConsoleLine();
     if (yes_no && !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) {
       answer = MessageBoxAnswer::kYes;
     }
-    out_ << "  -> " << AnswerName(answer) << "\n" << std::flush;
+    WriteBoxAnswer(out_, answer);
     return answer;
   }
 
@@ -115,8 +91,8 @@ MessageBoxAnswer HeadlessToolkit::MessageBox(const std::string& text, const std:
     if (Accepts(buttons, rule->answer)) answer = rule->answer;
     options_.answers.erase(rule);
   }
-  PrintBox(err_, caption, text);
-  err_ << "  -> " << AnswerName(answer) << "\n" << std::flush;
+  WriteBox(err_, caption, text);
+  WriteBoxAnswer(err_, answer);
   return answer;
 }
 

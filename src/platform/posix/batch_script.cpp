@@ -73,9 +73,8 @@ std::string ShellQuoted(std::string_view word) {
   return quoted + "'";
 }
 
-// nullopt when the line names a document and no program can open it.
-std::optional<std::string> ShellLine(std::string_view batch_line,
-                                     const std::string& document_opener) {
+std::string ShellLine(std::string_view batch_line, const std::string& document_opener,
+                      std::vector<std::string>& unopened) {
   // A NUL would cut the script short in the middle of a quoted word.
   batch_line = Trimmed(batch_line.substr(0, batch_line.find('\0')));
   // "@" only keeps the line from being shown.
@@ -83,7 +82,10 @@ std::optional<std::string> ShellLine(std::string_view batch_line,
   if (IsSkipped(batch_line)) return std::string();
   const std::vector<std::string> words = SplitCommandLine(batch_line);
   if (IsDocument(words.front())) {
-    if (!CanStart(document_opener)) return std::nullopt;
+    if (!CanStart(document_opener)) {
+      unopened.push_back(words.front());
+      return std::string();
+    }
     return ShellQuoted(document_opener) + ' ' + ShellQuoted(words.front());
   }
   std::string line;
@@ -103,16 +105,15 @@ bool IsBatchFile(std::string_view program) {
 }
 
 std::optional<std::string> ShellScriptForBatch(const std::string& path,
-                                               const std::string& document_opener) {
+                                               const std::string& document_opener,
+                                               std::vector<std::string>& unopened) {
   PosixFiles files;
   if (!files.FileExists(path)) return std::nullopt;
   const auto lines = files.ReadTextLines(path);
   if (!lines) return std::nullopt;
   std::string script;
   for (const auto& line : *lines) {
-    const auto shell_line = ShellLine(line, document_opener);
-    if (!shell_line) return std::nullopt;
-    script += *shell_line + '\n';
+    script += ShellLine(line, document_opener, unopened) + '\n';
   }
   return script;
 }

@@ -10,6 +10,14 @@ constexpr char kShell[] = "/bin/sh";
 
 }  // namespace
 
+std::string PosixProcesses::NoOpenerNote(const std::string& document) const {
+  const auto slash = document.rfind('/');
+  const std::string name = slash == std::string::npos ? document : document.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "." : document.substr(0, slash + 1);
+  return "No program opens documents here (" + document_opener_ + " is missing): " + name +
+         " is in " + folder;
+}
+
 PosixProcesses::~PosixProcesses() {
   while (!children_.empty()) Close(children_.begin()->first);
   ReapLetGo();
@@ -22,8 +30,12 @@ ProcessHandle PosixProcesses::Start(const std::string& command_line) {
 
   std::unique_ptr<PosixChild> child;
   if (IsBatchFile(words.front())) {
-    const auto script = ShellScriptForBatch(words.front(), document_opener_);
+    std::vector<std::string> unopened;
+    const auto script = ShellScriptForBatch(words.front(), document_opener_, unopened);
     if (!script) return 0;
+    if (note_) {
+      for (const std::string& document : unopened) note_(NoOpenerNote(document));
+    }
     // The batch path as the script's name puts it into the shell's messages.
     child = PosixChild::Spawn(kShell, {kShell, "-c", *script, words.front()});
   } else {

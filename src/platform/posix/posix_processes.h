@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ class PosixProcesses : public Processes {
   PosixProcesses(const PosixProcesses&) = delete;
   PosixProcesses& operator=(const PosixProcesses&) = delete;
 
+  // Receives a line for each document a batch file names that no program here can open:
+  // the batch runs on without it.
+  void SetNote(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+
   ProcessHandle Start(const std::string& command_line) override;
   std::optional<std::uint32_t> ExitCode(ProcessHandle process) override;
   bool HasEnded(ProcessHandle process) override;
@@ -31,10 +36,12 @@ class PosixProcesses : public Processes {
   void Close(ProcessHandle process) override;
 
  private:
+  std::string NoOpenerNote(const std::string& document) const;
   PosixChild* Find(ProcessHandle process);
   void ReapLetGo();
 
   std::string document_opener_;
+  std::function<void(const std::string&)> note_;
   // Handles are never reused, so a stale handle names no process.
   ProcessHandle next_handle_ = 1;
   std::map<ProcessHandle, std::unique_ptr<PosixChild>> children_;

@@ -78,6 +78,25 @@ bool IsFolderAttribute(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The command interpreter reads a batch file (the text files the launcher writes) in the
+// OEM code page, so the text is written in it. Text with a letter that code page lacks is
+// written as UTF-8 behind a first line that switches the interpreter to UTF-8.
+std::string InterpreterText(const std::string& utf8) {
+  const std::wstring wide = Wide(utf8);
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  BOOL lacking = FALSE;
+  const int needed = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                         0, nullptr, &lacking);
+  if (needed > 0 && !lacking) {
+    std::string oem(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), size, oem.data(), needed,
+                        nullptr, nullptr);
+    return oem;
+  }
+  return "@chcp 65001 >nul\r\n" + utf8;
+}
+
 }  // namespace
 
 bool Win32Files::FileExists(const std::string& path) {
@@ -112,6 +131,7 @@ std::optional<std::vector<std::string>> Win32Files::ReadTextLines(const std::str
 bool Win32Files::WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string content;
   for (const auto& line : lines) content += line + "\r\n";
+  content = InterpreterText(content);
   const std::string temporary = path + ".tmp";
   {
     auto writer = OpenWrite(temporary);

@@ -13,7 +13,9 @@ class Win32Files : public Files {
   // Windows starts any program file: nothing to change, true when the file is there.
   bool MakeExecutable(const std::string& path) override;
   std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) override;
-  // Lines end in CR LF; written whole beside the file and then moved over it.
+  // Lines end in CR LF, in the OEM code page that the command interpreter reads batch
+  // files in (UTF-8 behind a "chcp 65001" line where that code page lacks a letter);
+  // written whole beside the file and then moved over it.
   bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) override;
   bool RemoveFile(const std::string& path) override;
   bool CreateFolder(const std::string& path) override;

@@ -57,12 +57,16 @@ struct WindowKind {
 
 WindowKind KindOf(const Control& control) {
   if (dynamic_cast<const CommandButton*>(&control)) {
-    return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP};
+    return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP};
   }
   // The check box's value is the launcher's: it changes the value, the window shows it.
-  if (dynamic_cast<const CheckBox*>(&control)) return {L"BUTTON", BS_CHECKBOX | WS_TABSTOP};
+  if (dynamic_cast<const CheckBox*>(&control)) {
+    return {L"BUTTON", BS_CHECKBOX | WS_TABSTOP | WS_GROUP};
+  }
+  // Each control is a group of its own: the arrow keys change the combo box's selection and
+  // never move the focus.
   if (dynamic_cast<const ComboBox*>(&control)) {
-    return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
+    return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP};
   }
   if (dynamic_cast<const ProgressBar*>(&control)) return {PROGRESS_CLASSW, 0};
   return {L"STATIC", SS_LEFT | SS_NOPREFIX};
@@ -87,16 +91,38 @@ HFONT MakeFont(const std::string& face, UINT dpi) {
   return CreateFontIndirectW(&font);
 }
 
+// The window's size for a client area of this size. Windows 10 (1607 on) measures the
+// frame for each monitor's DPI; older systems and Wine's older releases lack that call and
+// have one DPI for the whole screen.
+RECT FrameAround(HWND window, int client_width, int client_height, UINT dpi) {
+  using AdjustForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpiCall>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  RECT frame{0, 0, client_width, client_height};
+  if (!adjust_for_dpi || !adjust_for_dpi(&frame, style, FALSE, ex_style, dpi)) {
+    frame = RECT{0, 0, client_width, client_height};
+    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  }
+  return frame;
+}
+
 }  // namespace
 
 void Win32Toolkit::CreateControls(FormWindow& form_window) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   int id = kFirstControlId;
   for (Control* control : form_window.form->controls) {
-    const WindowKind kind = KindOf(*control);
+    WindowKind kind = KindOf(*control);
     ControlWindow control_window;
     control_window.control = control;
     control_window.id = id++;
+    // The form's first button is its default one: Enter presses it.
+    if (dynamic_cast<const CommandButton*>(control) && form_window.default_button_id == 0) {
+      kind.style = (kind.style & ~static_cast<DWORD>(BS_PUSHBUTTON)) | BS_DEFPUSHBUTTON;
+      form_window.default_button_id = control_window.id;
+    }
     control_window.window = CreateWindowExW(
         0, kind.window_class, L"", WS_CHILD | kind.style, 0, 0, 0, 0, form_window.window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_window.id)), instance, nullptr);
@@ -128,10 +154,7 @@ void Win32Toolkit::ApplyFonts(FormWindow& form_window) {
 }
 
 void Win32Toolkit::Layout(FormWindow& form_window) {
-  const Form& form = *form_window.form;
   const UINT dpi = form_window.dpi;
-  form_window.laid_width_twips = form.width_twips;
-  form_window.laid_height_twips = form.height_twips;
   const int stacked_width = Scaled(kStackedClientWidth, dpi);
   int top = Scaled(kMargin, dpi);
   const int margin = Scaled(kMargin, dpi);
@@ -139,14 +162,15 @@ void Win32Toolkit::Layout(FormWindow& form_window) {
   auto& controls = form_window.controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const Control& control = *controls[i].control;
-    if (HasPlacement(control)) {
-      MoveWindow(controls[i].window, FromTwips(control.left_twips, dpi),
-                 FromTwips(control.top_twips, dpi), FromTwips(control.width_twips, dpi),
-                 FromTwips(control.height_twips, dpi), TRUE);
-      continue;
-    }
     // A drop-down list's window height is that of its open list.
     const int list_height = Scaled(kComboBoxListHeight, dpi);
+    if (HasPlacement(control)) {
+      const int height = FromTwips(control.height_twips, dpi);
+      MoveWindow(controls[i].window, FromTwips(control.left_twips, dpi),
+                 FromTwips(control.top_twips, dpi), FromTwips(control.width_twips, dpi),
+                 dynamic_cast<const ComboBox*>(&control) ? height + list_height : height, TRUE);
+      continue;
+    }
     const int combo_height = Scaled(kComboBoxHeight, dpi);
     const bool labels_next_box = dynamic_cast<const Label*>(&control) && i + 1 < controls.size() &&
                                  dynamic_cast<const ComboBox*>(controls[i + 1].control) &&
@@ -169,18 +193,17 @@ void Win32Toolkit::Layout(FormWindow& form_window) {
     top += height + Scaled(kGap, dpi);
   }
 
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form_window.window, GWL_STYLE));
-  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(form_window.window, GWL_EXSTYLE));
-  // The form's own size, where the design gives it, includes its frame; the stacked size is
-  // that of the client area.
-  RECT frame{0, 0, stacked_width, top - Scaled(kGap, dpi) + Scaled(kMargin, dpi)};
-  AdjustWindowRectEx(&frame, style, FALSE, ex_style);
-  const int outer_width =
-      form.width_twips > 0 ? FromTwips(form.width_twips, dpi) : frame.right - frame.left;
-  const int outer_height =
-      form.height_twips > 0 ? FromTwips(form.height_twips, dpi) : frame.bottom - frame.top;
-  SetWindowPos(form_window.window, nullptr, 0, 0, outer_width, outer_height,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The design's size, and the stacked one, are those of the client area: the frame and
+  // caption come on top, as thick as the window's DPI makes them.
+  const int client_width = form_window.design_width_twips > 0
+                               ? FromTwips(form_window.design_width_twips, dpi)
+                               : stacked_width;
+  const int client_height = form_window.design_height_twips > 0
+                                ? FromTwips(form_window.design_height_twips, dpi)
+                                : top - Scaled(kGap, dpi) + Scaled(kMargin, dpi);
+  const RECT frame = FrameAround(form_window.window, client_width, client_height, dpi);
+  SetWindowPos(form_window.window, nullptr, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace olma

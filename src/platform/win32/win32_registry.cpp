@@ -56,10 +56,21 @@ bool DeleteTree(const std::string& path, REGSAM view) {
   return RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Wide(path).c_str(), view, 0) == ERROR_SUCCESS;
 }
 
+// 64-bit Windows keeps a 32-bit and a 64-bit view; 32-bit Windows has one, which the view
+// flags name both, so a second view there would only list every key again.
+bool HasTwoViews() {
+#ifdef _WIN64
+  return true;
+#else
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
 }  // namespace
 
 Win32Registry::Win32Registry() : view_(KEY_WOW64_32KEY) {
-  other_view_.reset(new Win32Registry(KEY_WOW64_64KEY));
+  if (HasTwoViews()) other_view_.reset(new Win32Registry(KEY_WOW64_64KEY));
 }
 
 Win32Registry::Win32Registry(unsigned long view) : view_(view) {}

@@ -8,7 +8,7 @@ namespace olma {
 
 // HKEY_LOCAL_MACHINE itself. The launcher has always been a 32-bit program, so its values and
 // the product's live in the 32-bit view (WOW6432Node on 64-bit Windows), where the product
-// looks for them; the other view is the 64-bit one.
+// looks for them; the other view is the 64-bit one, which 32-bit Windows lacks.
 class Win32Registry : public Registry {
  public:
   Win32Registry();

@@ -5,7 +5,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string_view>
 
+#include "platform/win32/win32_dpi.h"
+#include "platform/win32/win32_program_icon.h"
 #include "platform/win32/win32_text.h"
 
 namespace olma {
@@ -16,20 +19,6 @@ constexpr wchar_t kFormWindowClass[] = L"OlmaForm";
 constexpr DWORD kWakeMask = 0xFF;
 // The first message number that belongs to the form's Message handler (WM_USER + 1).
 constexpr UINT kFirstFormMessage = WM_USER + 1;
-
-UINT WindowDpi(HWND window) {
-  // Windows 10 knows each monitor's own; older systems have one for the whole screen.
-  using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
-  static const auto get_dpi = reinterpret_cast<GetDpiForWindowCall>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  if (get_dpi) {
-    if (const UINT dpi = get_dpi(window); dpi != 0) return dpi;
-  }
-  const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
-}
 
 void CentreOnScreen(HWND window) {
   RECT area{};
@@ -49,6 +38,23 @@ void SetText(HWND window, const std::string& text) {
 
 }  // namespace
 
+void BringRunningMainFormToFront() {
+  // The main form is the one form of the launcher that the person can close.
+  EnumWindows(
+      [](HWND window, LPARAM) -> BOOL {
+        wchar_t window_class[32] = {};
+        GetClassNameW(window, window_class, 32);
+        if (std::wstring_view(window_class) != kFormWindowClass || !IsWindowVisible(window) ||
+            (GetWindowLongPtrW(window, GWL_STYLE) & WS_SYSMENU) == 0) {
+          return TRUE;
+        }
+        if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+        return FALSE;
+      },
+      0);
+}
+
 Win32Toolkit::Win32Toolkit() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
@@ -59,7 +65,8 @@ Win32Toolkit::Win32Toolkit() {
   form_class.cbSize = sizeof form_class;
   form_class.lpfnWndProc = &Win32Toolkit::FormProc;
   form_class.hInstance = GetModuleHandleW(nullptr);
-  form_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  form_class.hIcon = ProgramIcon(false);
+  form_class.hIconSm = ProgramIcon(true);
   form_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   form_class.lpszClassName = kFormWindowClass;
@@ -95,6 +102,8 @@ void Win32Toolkit::LoadForm(Form& form) {
   SetWindowLongPtrW(form_window->window, GWLP_USERDATA,
                     reinterpret_cast<LONG_PTR>(form_window.get()));
   form_window->dpi = WindowDpi(form_window->window);
+  form_window->design_width_twips = form.width_twips;
+  form_window->design_height_twips = form.height_twips;
   CreateControls(*form_window);
   ApplyFonts(*form_window);
   Layout(*form_window);
@@ -120,6 +129,7 @@ void Win32Toolkit::ShowForm(Form& form) {
   }
   ShowWindow(form_window->window, SW_SHOW);
   SetForegroundWindow(form_window->window);
+  FocusFirstControl(*form_window);
   UpdateWindow(form_window->window);
   if (form.Activate) form.Activate();
 }
@@ -165,6 +175,11 @@ MessageBoxAnswer Win32Toolkit::MessageBox(const std::string& text, const std::st
   const UINT type = MB_ICONEXCLAMATION | MB_TASKMODAL | MB_SETFOREGROUND |
                     (buttons == MessageBoxButtons::kOk ? MB_OK : MB_YESNO);
   const int answer = MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), type);
+  // As on a dialogue: the form on top takes the keys again, from its first control.
+  if (FormWindow* top = TopVisibleForm()) {
+    SetForegroundWindow(top->window);
+    FocusFirstControl(*top);
+  }
   switch (answer) {
     case IDYES:
       return MessageBoxAnswer::kYes;
@@ -212,21 +227,30 @@ void Win32Toolkit::PumpMessages() {
   if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    // Tab and Shift+Tab move between the controls of a form.
-    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
-      const HWND root = GetAncestor(message.hwnd, GA_ROOT);
-      const bool on_form = std::any_of(forms_.begin(), forms_.end(), [root](const auto& entry) {
-        return entry.second->window == root;
-      });
-      if (root && on_form) {
-        const bool back = GetKeyState(VK_SHIFT) < 0;
-        if (const HWND next = GetNextDlgTabItem(root, GetFocus(), back)) SetFocus(next);
-        continue;
-      }
-    }
+    // The keys of a dialogue on the forms: Tab, Shift+Tab, Enter for the default button.
+    const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    const bool on_form =
+        root && std::any_of(forms_.begin(), forms_.end(),
+                            [root](const auto& entry) { return entry.second->window == root; });
+    if (on_form && IsDialogMessageW(root, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+void Win32Toolkit::FocusFirstControl(FormWindow& form_window) {
+  const HWND first = GetNextDlgTabItem(form_window.window, nullptr, FALSE);
+  SetFocus(first && IsChild(form_window.window, first) ? first : form_window.window);
+}
+
+Win32Toolkit::FormWindow* Win32Toolkit::TopVisibleForm() const {
+  for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(window)) continue;
+    for (const auto& [form, form_window] : forms_) {
+      if (form_window->window == window) return form_window.get();
+    }
+  }
+  return nullptr;
 }
 
 void Win32Toolkit::DoEvents() {
@@ -277,6 +301,25 @@ LRESULT Win32Toolkit::FormMessage(FormWindow& form_window, UINT message, WPARAM 
       return 0;
     case WM_TIMER:
       TimerTick(form_window, wparam);
+      return 0;
+    case DM_GETDEFID:
+      return form_window.default_button_id == 0
+                 ? 0
+                 : MAKELRESULT(form_window.default_button_id, DC_HASDEFID);
+    case DM_SETDEFID:
+      form_window.default_button_id = static_cast<int>(wparam);
+      return TRUE;
+    case WM_ACTIVATE:
+      // Leaving the form keeps its focused control; coming back gives it the focus again.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        form_window.focus = focus && IsChild(window, focus) ? focus : nullptr;
+      } else if (form_window.focus && IsWindowEnabled(form_window.focus) &&
+                 IsWindowVisible(form_window.focus)) {
+        SetFocus(form_window.focus);
+      } else {
+        FocusFirstControl(form_window);
+      }
       return 0;
     case WM_CLOSE:
       if (form.Close) CloseForm(form);
@@ -358,10 +401,6 @@ void Win32Toolkit::Sync(FormWindow& form_window) {
   if (form_window.caption != form.caption) {
     form_window.caption = form.caption;
     SetText(form_window.window, form.caption);
-  }
-  if (form_window.laid_width_twips != form.width_twips ||
-      form_window.laid_height_twips != form.height_twips) {
-    Layout(form_window);
   }
   for (ControlWindow& shown : form_window.controls) {
     const Control& control = *shown.control;

@@ -85,10 +85,13 @@ class Win32Toolkit : public Toolkit {
     std::string caption;
     bool placed = false;  // centred on the screen once
     UINT dpi = 96;
-    // The form's size as last laid out: the launcher may change it while the form lives.
-    int laid_width_twips = 0;
-    int laid_height_twips = 0;
+    // The client area's size when the form was loaded: the form keeps it for its life, so
+    // that it is shown again as it first was.
+    int design_width_twips = 0;
+    int design_height_twips = 0;
     std::vector<ControlWindow> controls;
+    int default_button_id = 0;  // 0: none
+    HWND focus = nullptr;       // the control that had the focus when the form was left
     std::vector<TimerWindow> timers;
     std::vector<HFONT> fonts;
   };
@@ -104,6 +107,8 @@ class Win32Toolkit : public Toolkit {
   void Sync(FormWindow& form_window);
   void SyncAll();
   void PumpMessages();
+  void FocusFirstControl(FormWindow& form_window);
+  FormWindow* TopVisibleForm() const;
   FormWindow* Find(const Form& form) const;
 
   std::map<const Form*, std::unique_ptr<FormWindow>> forms_;
@@ -113,5 +118,9 @@ class Win32Toolkit : public Toolkit {
   QueueLook look_;
   bool busy_ = false;
 };
+
+// Brings the main form of a launcher running in this session to the front, when it is
+// shown: what a second start does before it ends.
+void BringRunningMainFormToFront();
 
 }  // namespace olma

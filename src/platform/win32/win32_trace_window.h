@@ -22,6 +22,7 @@ class Win32TraceWindow {
   void Append(const std::string& line);
 
  private:
+  void ApplyFont(UINT dpi);
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   HWND window_ = nullptr;
