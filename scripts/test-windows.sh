@@ -594,6 +594,11 @@ else
     test "$(cat "$work/firewall.err.status" 2>/dev/null)" = 5
 fi
 
+# The progress form and a message box as a person sees them, while a 100 MB program is
+# unpacked through the real windows; the pictures stay in build-win/gui-artifacts/.
+check "the progress form and the message box paint while a large program is unpacked" \
+  scripts/wine-progress-shots.sh
+
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"
 echo "windows: $passed passed, $failed failed"

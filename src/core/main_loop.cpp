@@ -64,8 +64,8 @@ void MainProcedure(Launcher& launcher) {
   Close(launcher, kProduct);
   LoadTexts(launcher);
   toolkit.SetBusyCursor(false);
-  forms.frm1.caption = "Install " + TrimBlanks(launcher.package.header.product) + " Version " +
-                       TrimBlanks(launcher.package.header.version);
+  forms.frm1.SetCaption("Install " + TrimBlanks(launcher.package.header.product) + " Version " +
+                        TrimBlanks(launcher.package.header.version));
 
   if (launcher.settings.check_os_version != 0) {
     QuerySystemInfo(launcher);

@@ -66,11 +66,11 @@ void ShowUnpackProgress(Launcher& launcher) {
   frm5.RestoreDesign();
   toolkit.LoadForm(frm5);
   toolkit.ShowForm(frm5);
-  frm5.pro1.min = 0;
-  frm5.pro1.max = static_cast<int>(std::clamp<std::int64_t>(
-      launcher.package.file_length - 10, 0, std::numeric_limits<std::int32_t>::max()));
-  frm5.tmr2.interval_ms = 100;
-  frm5.tmr2.enabled = true;
+  frm5.pro1.SetRange(
+      0, static_cast<int>(std::clamp<std::int64_t>(launcher.package.file_length - 10, 0,
+                                                   std::numeric_limits<std::int32_t>::max())));
+  frm5.tmr2.SetInterval(100);
+  frm5.tmr2.SetEnabled(true);
 }
 
 // Read and written this many chunks at a time, so a large program costs few system calls.

@@ -90,7 +90,7 @@ void SearchHost(Launcher& launcher) {
   Settings& settings = launcher.settings;
   Label& lbl_ret = launcher.forms.frm1.lbl_ret;
   Toolkit& toolkit = launcher.platform.toolkit;
-  lbl_ret.caption = "No status requested" + std::string(kReportBreak) + settings.ip;
+  lbl_ret.SetCaption("No status requested" + std::string(kReportBreak) + settings.ip);
   launcher.search.host_name.clear();
 
   if (Contains(settings.ip, ".")) {
@@ -110,7 +110,7 @@ void SearchHost(Launcher& launcher) {
       ConnectToHost(launcher, settings.ip, settings.port, toolkit.Handle(launcher.forms.frm1),
                     ConnectMode::kSynchronous);
   if (net.connection_socket <= 0) {
-    lbl_ret.caption = "Could not connect to:" + settings.ip;
+    lbl_ret.SetCaption("Could not connect to:" + settings.ip);
     CloseConnection(launcher);
     return;
   }
@@ -120,7 +120,7 @@ void SearchHost(Launcher& launcher) {
 
   PollStatus(launcher);
   const std::string report = StatusReport(launcher, net.status_record.IpcStatus());
-  lbl_ret.caption = report;
+  lbl_ret.SetCaption(report);
   launcher.trace.Line(report);
   CloseConnection(launcher);
 }

@@ -45,10 +45,10 @@ void LockMainForm(Launcher& launcher) {
   Toolkit& toolkit = launcher.platform.toolkit;
   // The hand-off runs to its end: the close box does nothing until then.
   frm1.closable = false;
-  frm1.cmd1.enabled = false;
+  frm1.cmd1.SetEnabled(false);
   toolkit.SetBusyCursor(true);
-  frm1.cb1.enabled = false;
-  frm1.chk1.enabled = false;
+  frm1.cb1.SetEnabled(false);
+  frm1.chk1.SetEnabled(false);
   // Kept by the form, never shown: the main form keeps the size it first had.
   frm1.height_twips = kHandoffFormHeightTwips;
   for (int round = 0; round < 3; ++round) toolkit.DoEvents();

@@ -38,11 +38,11 @@ void ShowPackageMode(Launcher& launcher) {
   Toolkit& toolkit = launcher.platform.toolkit;
   frm5.RestoreDesign();
   toolkit.LoadForm(frm5);
-  frm5.lbl5.caption = "Install Package:";
+  frm5.lbl5.SetCaption("Install Package:");
   frm5.lbl8.caption.clear();
   frm5.lbl6.caption.clear();
   // Package runs show no progress.
-  frm5.pro1.value = 0;
+  frm5.pro1.SetValue(0);
   toolkit.ShowForm(frm5);
 }
 
@@ -75,7 +75,7 @@ void RunPackageList(Launcher& launcher) {
   for (const PackageRecord& record :
        ReadPackageRecords(lines ? *lines : std::vector<std::string>())) {
     launcher.trace.Line("Package: " + record.program + ", " + record.language_flag);
-    frm5.lbl8.caption = record.program;
+    frm5.lbl8.SetCaption(record.program);
     const std::string program_path = program_folder + record.program;
     if (!files.FileExists(program_path)) continue;
     std::string command_line = QuotedWhenBlank(program_path);

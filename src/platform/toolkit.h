@@ -11,10 +11,27 @@ namespace olma {
 
 using WindowHandle = std::intptr_t;
 
-// Controls and forms as plain objects: the launcher reads and writes their properties,
-// a toolkit shows them. Handlers are bound by the launcher when it loads a form.
+// Controls and forms as plain objects: the launcher reads their properties and changes them
+// through the setters, which mark what changed; a toolkit shows them and brings a window up
+// to date only when something of its form is marked. Handlers are bound by the launcher when
+// it loads a form.
 struct Control {
   virtual ~Control() = default;
+  void SetCaption(std::string text) {
+    caption = std::move(text);
+    changed = true;
+  }
+  void SetEnabled(bool on) {
+    enabled = on;
+    changed = true;
+  }
+  void SetVisible(bool on) {
+    visible = on;
+    changed = true;
+  }
+  // For a property written without a setter.
+  void MarkChanged() { changed = true; }
+
   std::string name;
   std::string caption;
   bool enabled = true;
@@ -26,6 +43,8 @@ struct Control {
   int width_twips = 0;
   int height_twips = 0;
   std::string font;
+  // Set by every change, cleared by the toolkit once the window shows it.
+  bool changed = true;
 };
 
 struct Label : Control {};
@@ -40,6 +59,7 @@ struct CheckBox : Control {
   // As a person's click: the value changes, then the handler runs.
   void Toggle() {
     value = value == 1 ? 0 : 1;
+    changed = true;
     if (Click) Click();
   }
 };
@@ -48,28 +68,70 @@ struct ComboBox : Control {
   std::vector<std::string> items;
   int list_index = -1;
   std::function<void()> Click;
-  void AddItem(std::string item) { items.push_back(std::move(item)); }
+  void AddItem(std::string item) {
+    items.push_back(std::move(item));
+    changed = true;
+  }
   // Setting the selection raises the click event, as a person's choice does.
   void SetListIndex(int index) {
     list_index = index;
+    changed = true;
     if (Click) Click();
   }
 };
 
 struct ProgressBar : Control {
+  void SetRange(int low, int high) {
+    min = low;
+    max = high;
+    changed = true;
+  }
+  void SetValue(int position) {
+    value = position;
+    changed = true;
+  }
   int min = 0;
   int max = 100;
   int value = 0;
 };
 
 struct Timer {
+  void SetInterval(int ms) {
+    interval_ms = ms;
+    changed = true;
+  }
+  void SetEnabled(bool on) {
+    enabled = on;
+    changed = true;
+  }
   std::string name;
   int interval_ms = 0;
   bool enabled = false;
+  bool changed = true;
   std::function<void()> Tick;
 };
 
 struct Form {
+  void SetCaption(std::string text) {
+    caption = std::move(text);
+    changed = true;
+  }
+  void SetSize(int width, int height) {
+    width_twips = width;
+    height_twips = height;
+    changed = true;
+  }
+  void SetVisible(bool on) {
+    visible = on;
+    changed = true;
+  }
+  // Whether the form, one of its controls or one of its timers changed since the toolkit
+  // last showed it.
+  bool HasChanges() const;
+  void ClearChanges();
+  // A new window shows everything.
+  void MarkAllChanged();
+
   std::string name;
   std::string caption;
   bool loaded = false;
@@ -81,6 +143,7 @@ struct Form {
   int width_twips = 0;
   int height_twips = 0;
   std::string font;
+  bool changed = true;
 
   std::function<void()> Load;
   std::function<void()> Activate;  // each time the form is shown
@@ -92,6 +155,29 @@ struct Form {
                      std::intptr_t lparam)>
       Message;
 };
+
+inline bool Form::HasChanges() const {
+  if (changed) return true;
+  for (const Control* control : controls) {
+    if (control->changed) return true;
+  }
+  for (const Timer* timer : timers) {
+    if (timer->changed) return true;
+  }
+  return false;
+}
+
+inline void Form::ClearChanges() {
+  changed = false;
+  for (Control* control : controls) control->changed = false;
+  for (Timer* timer : timers) timer->changed = false;
+}
+
+inline void Form::MarkAllChanged() {
+  changed = true;
+  for (Control* control : controls) control->changed = true;
+  for (Timer* timer : timers) timer->changed = true;
+}
 
 // Only a form that has a Close handler is the person's to close, and only while it is not
 // locked.
@@ -135,7 +221,9 @@ class Toolkit : public MessageSink {
   virtual void AppendTraceLine(const std::string& line) = 0;
 
   // One round of event processing that never blocks: input, due timers, messages,
-  // event sources, queued user actions.
+  // event sources, queued user actions. With nothing to do it is cheap: a toolkit whose
+  // look at the system's message queue is costly looks at most once a millisecond, and
+  // always in the round after a wait.
   virtual void DoEvents() = 0;
   // Sleeps until something may be ready (input, a timer, an event source) or the timeout
   // has passed, then processes what is there.

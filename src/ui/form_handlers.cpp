@@ -36,10 +36,10 @@ void tmr2_Timer(Launcher& launcher) {
   ProgressForm& frm5 = launcher.forms.frm5;
   const std::int64_t position = launcher.package.read_position;
   const std::int64_t length = launcher.package.file_length;
-  frm5.pro1.value = static_cast<int>(std::clamp<std::int64_t>(position, 0, frm5.pro1.max));
+  frm5.pro1.SetValue(static_cast<int>(std::clamp<std::int64_t>(position, 0, frm5.pro1.max)));
   launcher.platform.toolkit.DoEvents();
   const std::int64_t percent = length > 0 ? position * 100 / length : 0;
-  frm5.lbl6.caption = std::to_string(percent) + "%";
+  frm5.lbl6.SetCaption(std::to_string(percent) + "%");
 }
 
 }  // namespace olma

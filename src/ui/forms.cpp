@@ -70,15 +70,14 @@ ProgressForm::ProgressForm() {
 }
 
 void ProgressForm::RestoreDesign() {
-  caption = "Setup";
-  lbl5.caption = "Unpacking the setup program";
-  lbl8.caption.clear();
-  lbl6.caption = "0%";
-  pro1.min = 0;
-  pro1.max = 100;
-  pro1.value = 0;
-  tmr2.interval_ms = 0;
-  tmr2.enabled = false;
+  SetCaption("Setup");
+  lbl5.SetCaption("Unpacking the setup program");
+  lbl8.SetCaption("");
+  lbl6.SetCaption("0%");
+  pro1.SetRange(0, 100);
+  pro1.SetValue(0);
+  tmr2.SetInterval(0);
+  tmr2.SetEnabled(false);
 }
 
 }  // namespace olma

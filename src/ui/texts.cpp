@@ -45,9 +45,9 @@ void LoadTexts(Launcher& launcher) {
     launcher.ui.texts[index] = std::string(kTextBlocks[position]);
     if (kTextBlocks[position] == kEndMarker) break;
   }
-  frm1.lbl1.caption = RevisionLine(launcher);
-  frm1.lbl4.caption = launcher.ui.texts[kTextLanguage];
-  frm1.cmd1.caption = launcher.ui.texts[kTextStartButton];
+  frm1.lbl1.SetCaption(RevisionLine(launcher));
+  frm1.lbl4.SetCaption(launcher.ui.texts[kTextLanguage]);
+  frm1.cmd1.SetCaption(launcher.ui.texts[kTextStartButton]);
 }
 
 }  // namespace olma

@@ -76,20 +76,20 @@ TEST_F(FltkToolkitTest, WidgetsFollowThePlainFormAfterEachRound) {
   toolkit_->ShowForm(frm5);
   toolkit_->DoEvents();
 
-  frm1.caption = "Install OLMA Version 5.3";
-  frm1.lbl4.caption = "Language:";
+  frm1.SetCaption("Install OLMA Version 5.3");
+  frm1.lbl4.SetCaption("Language:");
   // The report's pairs of backslash and n are its line breaks; "@" would start a symbol.
-  frm1.lbl_ret.caption = "IPC type W5100\\nmail@host\\n3\\n4 C:\\OLMA";
-  frm1.cmd1.caption = "Start installation now...";
-  frm1.cmd1.enabled = false;
-  frm1.chk1.value = 1;
-  frm1.lbl1.visible = false;
+  frm1.lbl_ret.SetCaption("IPC type W5100\\nmail@host\\n3\\n4 C:\\OLMA");
+  frm1.cmd1.SetCaption("Start installation now...");
+  frm1.cmd1.SetEnabled(false);
+  frm1.chk1.Toggle();
+  frm1.lbl1.SetVisible(false);
   frm1.cb1.AddItem("Deutsch");
   frm1.cb1.AddItem("English");
-  frm1.cb1.list_index = 1;
-  frm5.pro1.max = 1014;
-  frm5.pro1.value = 2000;  // above the maximum: shown full
-  frm5.lbl6.caption = "42%";
+  frm1.cb1.SetListIndex(1);
+  frm5.pro1.SetRange(0, 1014);
+  frm5.pro1.SetValue(2000);  // above the maximum: shown full
+  frm5.lbl6.SetCaption("42%");
   toolkit_->DoEvents();
 
   EXPECT_STREQ(WindowOf(frm1)->label(), "Install OLMA Version 5.3");
@@ -111,11 +111,11 @@ TEST_F(FltkToolkitTest, WidgetsFollowThePlainFormAfterEachRound) {
   EXPECT_STREQ(WidgetOf<Fl_Widget>(frm5, frm5.lbl6)->label(), "42%");
 
   // And back again.
-  frm1.cmd1.enabled = true;
-  frm1.chk1.value = 0;
-  frm1.cb1.list_index = 0;
-  frm1.lbl1.visible = true;
-  frm5.pro1.value = 507;
+  frm1.cmd1.SetEnabled(true);
+  frm1.chk1.Toggle();
+  frm1.cb1.SetListIndex(0);
+  frm1.lbl1.SetVisible(true);
+  frm5.pro1.SetValue(507);
   toolkit_->DoEvents();
   EXPECT_TRUE(cmd1->active());
   EXPECT_EQ(WidgetOf<Fl_Check_Button>(frm1, frm1.chk1)->value(), 0);
@@ -137,6 +137,23 @@ TEST_F(FltkToolkitTest, WaitFormHasItsFixedSize) {
   EXPECT_EQ(lbl5->x(), 5);
   EXPECT_EQ(lbl5->w(), 117);
   EXPECT_EQ(lbl5->h(), 25);
+}
+
+// A round touches only what the launcher marked as changed: a widget that nothing marked
+// keeps its label, a changed caption reaches its widget in the next round.
+TEST_F(FltkToolkitTest, RoundsBringUpToDateOnlyWhatChanged) {
+  ProgressForm frm5;
+  toolkit_->ShowForm(frm5);
+  toolkit_->DoEvents();
+  Fl_Widget* lbl6 = WidgetOf<Fl_Widget>(frm5, frm5.lbl6);
+  lbl6->copy_label("untouched");
+  toolkit_->DoEvents();
+  toolkit_->WaitEvents(0);
+  EXPECT_STREQ(lbl6->label(), "untouched");
+
+  frm5.lbl6.SetCaption("42%");
+  toolkit_->DoEvents();
+  EXPECT_STREQ(lbl6->label(), "42%");
 }
 
 TEST_F(FltkToolkitTest, PersonsInputChangesTheControlAndRunsItsHandlerInTheNextRound) {

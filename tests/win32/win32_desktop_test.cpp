@@ -92,10 +92,10 @@ TEST_F(Win32Desktop, SocketNotificationsArriveThroughTheFormsWindow) {
 
 TEST_F(Win32Desktop, TimersTickAndButtonsClickThroughTheirWindows) {
   int ticks = 0;
-  timer_.interval_ms = 20;
-  timer_.enabled = true;
+  timer_.SetInterval(20);
+  timer_.SetEnabled(true);
   timer_.Tick = [&] {
-    if (++ticks == 2) timer_.enabled = false;
+    if (++ticks == 2) timer_.SetEnabled(false);
   };
   ASSERT_TRUE(RunUntil([&] { return ticks >= 2; }));
   toolkit_.WaitEvents(100);
@@ -109,10 +109,28 @@ TEST_F(Win32Desktop, TimersTickAndButtonsClickThroughTheirWindows) {
   SendMessageW(button, BM_CLICK, 0, 0);
   ASSERT_TRUE(RunUntil([&] { return clicks == 1; }));
   // A disabled button takes no click.
-  button_.enabled = false;
+  button_.SetEnabled(false);
   toolkit_.DoEvents();
   EXPECT_FALSE(IsWindowEnabled(button));
 }
+
+// An event round touches only what the launcher marked as changed: a window text that
+// nothing marked stays as it is, a changed caption reaches its window in the next round.
+TEST_F(Win32Desktop, EventRoundsBringUpToDateOnlyWhatChanged) {
+  const HWND form_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
+  const HWND button = FindWindowExW(form_window, nullptr, L"Button", L"Start");
+  ASSERT_NE(button, nullptr);
+  SetWindowTextW(button, L"Untouched");
+  toolkit_.DoEvents();
+  toolkit_.WaitEvents(0);
+  wchar_t text[32] = {};
+  GetWindowTextW(button, text, 32);
+  EXPECT_STREQ(text, L"Untouched");
+
+  button_.SetCaption("Go");
+  toolkit_.DoEvents();
+  GetWindowTextW(button, text, 32);
+  EXPECT_STREQ(text, L"Go");
 
 // What a second start does: the main form (the form the person can close) comes to the
 // front over the launcher's other forms.

@@ -42,7 +42,7 @@ int FormTimers::MsUntilNext(const std::vector<Form*>& forms) const {
 
 void FormTimers::Stop(Form& form) {
   for (Timer* timer : form.timers) {
-    timer->enabled = false;
+    timer->SetEnabled(false);
     due_.erase(timer);
   }
 }

@@ -5,6 +5,8 @@
 namespace olma {
 
 void UserActionQueue::RunQueued() {
+  // Most rounds have none: not even an empty queue is made then.
+  if (actions_.empty()) return;
   std::deque<std::function<void()>> actions;
   actions.swap(actions_);
   for (auto& action : actions) action();

@@ -110,6 +110,8 @@ class CheckMirror : public WidgetMirror<Fl_Check_Button> {
   // The person's click toggles the control, which runs its handler.
   void Toggled() {
     const int wanted = widget().value() ? 1 : 0;
+    // Shown again from the control unless the posted toggle changes it.
+    check_.MarkChanged();
     Post([&check = check_, wanted] {
       if (check.value != wanted) check.Toggle();
     });
@@ -158,6 +160,7 @@ class ComboMirror : public WidgetMirror<Fl_Choice> {
     const int index = widget().value();
     if (index < 0) return;
     shown_index_ = index;
+    combo_.MarkChanged();
     Post([&combo = combo_, index] {
       if (index < static_cast<int>(combo.items.size())) combo.SetListIndex(index);
     });

@@ -56,7 +56,8 @@ FormWindow* FltkToolkit::WindowOf(const Form& form) const {
 void FltkToolkit::LoadForm(Form& form) {
   if (form.loaded) return;
   form.loaded = true;
-  form.visible = false;
+  form.SetVisible(false);
+  form.MarkAllChanged();
   loaded_.push_back(&form);
   handles_[&form] = next_handle_++;
   FormWindowHooks hooks;
@@ -73,20 +74,20 @@ void FltkToolkit::LoadForm(Form& form) {
 
 void FltkToolkit::ShowForm(Form& form) {
   LoadForm(form);
-  form.visible = true;
+  form.SetVisible(true);
   if (FormWindow* window = WindowOf(form)) window->Sync(busy_);
   if (form.Activate) form.Activate();
 }
 
 void FltkToolkit::HideForm(Form& form) {
-  form.visible = false;
+  form.SetVisible(false);
   if (FormWindow* window = WindowOf(form)) window->Sync(busy_);
 }
 
 void FltkToolkit::CloseForm(Form& form) {
   if (!form.loaded) return;
   if (form.Close) form.Close();
-  form.visible = false;
+  form.SetVisible(false);
   form.loaded = false;
   timers_.Stop(form);
   std::erase(loaded_, &form);
@@ -173,7 +174,6 @@ void FltkToolkit::RunRound() {
 }
 
 void FltkToolkit::DoEvents() {
-  Sync();
   Fl::check();
   RunRound();
 }

@@ -70,6 +70,19 @@ FormWindow::FormWindow(Form& form, FormWindowHooks hooks)
 }
 
 void FormWindow::Sync(bool busy) {
+  if (form_.HasChanges()) {
+    // Cleared first: what the widgets change on the way is marked anew.
+    form_.ClearChanges();
+    SyncForm();
+  }
+  if (shown() && busy != shown_busy_) {
+    shown_busy_ = busy;
+    cursor(busy ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+  }
+  if (!shown()) shown_busy_ = false;
+}
+
+void FormWindow::SyncForm() {
   if (form_.caption != shown_caption_) {
     shown_caption_ = form_.caption;
     copy_label(shown_caption_.c_str());
@@ -77,11 +90,6 @@ void FormWindow::Sync(bool busy) {
   for (auto& mirror : mirrors_) mirror->Sync();
   if (form_.visible && !shown()) show();
   if (!form_.visible && shown()) hide();
-  if (shown() && busy != shown_busy_) {
-    shown_busy_ = busy;
-    cursor(busy ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
-  }
-  if (!shown()) shown_busy_ = false;
 }
 
 int FormWindow::handle(int event) {

@@ -22,7 +22,7 @@ struct FormWindowHooks {
 };
 
 // A loaded form's window: its controls' widgets, placed by the form's design, mirrored
-// from the plain form on every Sync.
+// from the plain form whenever something of it changed.
 class FormWindow : public Fl_Double_Window {
  public:
   FormWindow(Form& form, FormWindowHooks hooks);
@@ -35,6 +35,8 @@ class FormWindow : public Fl_Double_Window {
 
  private:
   static void CloseBoxPressed(Fl_Widget* widget, void* data);
+  // Caption, size, visibility and every control, once something of the form changed.
+  void SyncForm();
 
   Form& form_;
   FormWindowHooks hooks_;

@@ -29,7 +29,7 @@ HeadlessToolkit::~HeadlessToolkit() {
 void HeadlessToolkit::LoadForm(Form& form) {
   if (form.loaded) return;
   form.loaded = true;
-  form.visible = false;
+  form.SetVisible(false);
   loaded_.push_back(&form);
   handles_[&form] = system_->NewFormHandle();
   if (form.Load) form.Load();
@@ -38,19 +38,19 @@ void HeadlessToolkit::LoadForm(Form& form) {
 void HeadlessToolkit::ShowForm(Form& form) {
   LoadForm(form);
   const bool was_visible = form.visible;
-  form.visible = true;
+  form.SetVisible(true);
   if (options_.mode == HeadlessMode::kConsole && !was_visible) PrintForm(form);
   if (form.Activate) form.Activate();
 }
 
 void HeadlessToolkit::HideForm(Form& form) {
-  form.visible = false;
+  form.SetVisible(false);
 }
 
 void HeadlessToolkit::CloseForm(Form& form) {
   if (!form.loaded) return;
   if (form.Close) form.Close();
-  form.visible = false;
+  form.SetVisible(false);
   form.loaded = false;
   timers_.Stop(form);
   std::erase(loaded_, &form);

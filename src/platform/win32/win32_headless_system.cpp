@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/headless/headless_system.h"
+#include "platform/win32/win32_queue_look.h"
 
 namespace olma {
 namespace {
@@ -51,6 +52,9 @@ class Win32HeadlessSystem : public HeadlessSystem {
   }
 
   void PumpMessages() override {
+    if (!look_.Due()) return;
+    // One look at the queue when nothing waits: taking a message costs far more.
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
@@ -78,6 +82,7 @@ class Win32HeadlessSystem : public HeadlessSystem {
     const DWORD result =
         MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), wait_ms,
                                     kWakeMask, MWMO_INPUTAVAILABLE);
+    look_.Force();
     return result != WAIT_FAILED;
   }
 
@@ -128,6 +133,7 @@ class Win32HeadlessSystem : public HeadlessSystem {
 
   MessageSink& sink_;
   HANDLE input_;
+  QueueLook look_;
 };
 
 }  // namespace

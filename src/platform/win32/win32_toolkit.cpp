@@ -108,11 +108,12 @@ void Win32Toolkit::LoadForm(Form& form) {
   CreateControls(*form_window);
   ApplyFonts(*form_window);
   Layout(*form_window);
+  form.MarkAllChanged();
 
   FormWindow& loaded = *form_window;
   forms_[&form] = std::move(form_window);
   form.loaded = true;
-  form.visible = false;
+  form.SetVisible(false);
   if (form.Load) form.Load();
   if (FormWindow* still = Find(form); still == &loaded) Sync(loaded);
 }
@@ -121,7 +122,7 @@ void Win32Toolkit::ShowForm(Form& form) {
   LoadForm(form);
   FormWindow* form_window = Find(form);
   if (!form_window) return;
-  form.visible = true;
+  form.SetVisible(true);
   Sync(*form_window);
   if (!form_window->placed) {
     CentreOnScreen(form_window->window);
@@ -135,14 +136,14 @@ void Win32Toolkit::ShowForm(Form& form) {
 }
 
 void Win32Toolkit::HideForm(Form& form) {
-  form.visible = false;
+  form.SetVisible(false);
   if (FormWindow* form_window = Find(form)) ShowWindow(form_window->window, SW_HIDE);
 }
 
 void Win32Toolkit::CloseForm(Form& form) {
   if (!form.loaded) return;
   if (form.Close) form.Close();
-  form.visible = false;
+  form.SetVisible(false);
   form.loaded = false;
   const auto found = forms_.find(&form);
   if (found == forms_.end()) return;
@@ -151,7 +152,7 @@ void Win32Toolkit::CloseForm(Form& form) {
   forms_.erase(found);
   for (const TimerWindow& timer : form_window->timers) {
     KillTimer(form_window->window, timer.id);
-    timer.timer->enabled = false;
+    timer.timer->SetEnabled(false);
   }
   SetWindowLongPtrW(form_window->window, GWLP_USERDATA, 0);
   DestroyWindow(form_window->window);
@@ -222,6 +223,9 @@ void Win32Toolkit::DeliverMessage(WindowHandle window, std::uint32_t message, st
 // Event processing -------------------------------------------------------------------
 
 void Win32Toolkit::PumpMessages() {
+  if (!look_.Due()) return;
+  // One look at the queue when nothing waits: taking a message costs far more.
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // The keys of a dialogue on the forms: Tab, Shift+Tab, Enter for the default button.
@@ -251,7 +255,6 @@ Win32Toolkit::FormWindow* Win32Toolkit::TopVisibleForm() const {
 }
 
 void Win32Toolkit::DoEvents() {
-  SyncAll();
   user_actions_.RunQueued();
   PumpMessages();
   sources_.DispatchAll();
@@ -270,6 +273,7 @@ void Win32Toolkit::WaitEvents(int timeout_ms) {
   // Messages already in the queue also end the wait, not only those that arrive now.
   MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(), wait_ms,
                               kWakeMask, MWMO_INPUTAVAILABLE);
+  look_.Force();
   DoEvents();
 }
 
@@ -391,7 +395,10 @@ void Win32Toolkit::SyncAll() {
 }
 
 void Win32Toolkit::Sync(FormWindow& form_window) {
-  const Form& form = *form_window.form;
+  Form& form = *form_window.form;
+  if (!form.HasChanges()) return;
+  // Cleared first: what the windows' messages change on the way is marked anew.
+  form.ClearChanges();
   if (form_window.caption != form.caption) {
     form_window.caption = form.caption;
     SetText(form_window.window, form.caption);

@@ -9,6 +9,7 @@
 
 #include "platform/common/toolkit_queues.h"
 #include "platform/toolkit.h"
+#include "platform/win32/win32_queue_look.h"
 #include "platform/win32/win32_trace_window.h"
 
 namespace olma {
@@ -114,6 +115,7 @@ class Win32Toolkit : public Toolkit {
   Win32TraceWindow trace_;
   UserActionQueue user_actions_;
   EventSourceList sources_;
+  QueueLook look_;
   bool busy_ = false;
 };
 
