@@ -4,9 +4,18 @@
 //
 //   olma-search-probe find NAME [REPEAT]   FindHost with the name sought
 //   olma-search-probe search IP [PORT]     SearchHost with these settings
+//   olma-search-probe searches IP PORT REPEAT ANSWER_TIMEOUT_MS
+//                                          SearchHost REPEAT times in this one process, each
+//                                          followed by a line of what the process holds; no
+//                                          trace printed
+
+#include <dirent.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -29,7 +38,8 @@ namespace olma {
 namespace {
 
 int Usage() {
-  std::cerr << "usage: olma-search-probe find NAME [REPEAT] | search IP [PORT]\n";
+  std::cerr << "usage: olma-search-probe find NAME [REPEAT] | search IP [PORT]\n"
+               "       olma-search-probe searches IP PORT REPEAT ANSWER_TIMEOUT_MS\n";
   return 64;
 }
 
@@ -63,12 +73,47 @@ int Search(Launcher& launcher, const std::string& ip, std::uint16_t port) {
   return 0;
 }
 
+// Descriptors this process has open.
+int OpenDescriptors() {
+  DIR* listing = opendir("/proc/self/fd");
+  if (!listing) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(listing)) count += entry->d_name[0] != '.';
+  closedir(listing);
+  return count - 1;  // the listing's own
+}
+
+// Resident memory in KiB.
+long ResidentKib() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// SearchHost again and again against one host, as a long-running launcher would: after each
+// search the open descriptors, resident memory, heap in use and the bytes of trace the
+// launcher keeps (its trace and its trace window each hold every line, by design).
+int Searches(Launcher& launcher, const std::string& ip, std::uint16_t port, int repeat) {
+  for (int i = 1; i <= repeat; ++i) {
+    launcher.settings.ip = ip;
+    launcher.settings.port = port;
+    SearchHost(launcher);
+    std::size_t trace_bytes = 0;
+    for (const std::string& line : launcher.trace.lines()) trace_bytes += 2 * line.size();
+    std::cout << "search=" << i << " fds=" << OpenDescriptors() << " rss_kib=" << ResidentKib()
+              << " heap_bytes=" << mallinfo2().uordblks << " trace_bytes=" << trace_bytes
+              << " ipc_type=" << launcher.search.ipc_type << "\n";
+  }
+  return 0;
+}
+
 int Probe(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string mode = argv[1];
   const std::string value = argv[2];
   const int number = argc > 3 ? std::atoi(argv[3]) : 0;
-  if (mode != "find" && mode != "search") return Usage();
+  if (mode != "find" && mode != "search" && mode != "searches") return Usage();
+  if (mode == "searches" && argc != 6) return Usage();
 
   MemoryRegistry registry;
   PosixFiles files;
@@ -87,6 +132,10 @@ int Probe(int argc, char** argv) {
   toolkit.LoadForm(launcher.forms.frm1);
   toolkit.LoadForm(launcher.forms.frm2);
 
+  if (mode == "searches") {
+    launcher.settings.answer_timeout_ms = std::atoi(argv[5]);
+    return Searches(launcher, value, static_cast<std::uint16_t>(number), std::atoi(argv[4]));
+  }
   const int status =
       mode == "find"
           ? Find(launcher, value, number > 0 ? number : 1)
