@@ -43,16 +43,16 @@ trap cleanup EXIT INT TERM
 slack_bytes=65536
 grew=0
 printf "%-7s %-12s %-16s %-20s %-18s %s\n" "fault" "descriptors" "resident KiB" "heap KiB (trace)" \
-  "found type" "verdict"
+  "IPC_Type" "verdict"
 for mode in $modes; do
   "$hostsim" --address 127.0.0.1 --port 0 --fault "$mode" --delay $((2 * timeout_ms)) \
     --exit-after 3600 >"$work/host.log" 2>&1 &
   host_pid=$!
   for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/host.log" && break
+    grep -q 'listening on ' "$work/host.log" && break
     sleep 0.05
   done
-  port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/host.log" | head -n 1)
+  port=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$work/host.log" | head -n 1)
   [ -n "$port" ] || { cat "$work/host.log" >&2; exit 1; }
 
   "$probe" searches 127.0.0.1 "$port" "$searches" "$timeout_ms" >"$work/$mode.out"

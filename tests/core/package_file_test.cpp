@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -133,12 +139,40 @@ TEST_F(Unpacking, APackageChangedSinceItsValidationIsRefused) {
   EXPECT_FALSE(t.launcher.forms.frm5.loaded);
 }
 
+#ifdef __linux__
+// Files may grow to 1000 bytes only, as on a disk that fills up, while the test runs.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
 TEST_F(Unpacking, AFullDiskIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
   Package(PackageBytes(std::string(3000, 'p')));
-  Unpack("/dev/full");
-  EXPECT_TRUE(t.Traced("cannot write the setup program, /dev/full left empty"));
+  {
+    const FileSizeLimit full_disk;
+    Unpack(target);
+  }
+  EXPECT_TRUE(t.Traced("cannot write the setup program, " + target + " left empty"));
+  EXPECT_EQ(ReadFileBytes(target), "");
+  EXPECT_FALSE(std::filesystem::exists(target + ".part"));
 }
+#endif
 
 // Advances the manual clock in every event round, so the progress timer comes due.
 struct TickingSource : EventSource {

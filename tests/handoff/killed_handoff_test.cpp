@@ -114,9 +114,10 @@ std::vector<std::string> WorkFolders(const std::string& parent) {
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(parent)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("olma-setup.") && name.find('-') != std::string::npos &&
-        name != "olma-setup.notes")
+    // olma-setup.PID-XXXXXX
+    if (name.starts_with("olma-setup.") && name.find('-', 11) != std::string::npos) {
       folders.push_back(entry.path().string());
+    }
   }
   std::sort(folders.begin(), folders.end());
   return folders;
@@ -133,8 +134,7 @@ class Lane {
     base_.Write("medium/install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
     base_.Write("medium/Please_Read.pdf", "%PDF-1.4\n");
     base_.Write("medium/FullInst.dat", "first.exe,1\r\n");
-    base_.WriteProgram("medium/first.exe",
-                       "echo \"$(date +%s%N)\" >> '" + base_ / "records/packages" + "'");
+    base_.WriteProgram("medium/first.exe", "exit 0");
     base_.WriteProgram("bin/xdg-open", "true");
     program_ = SetupProgram(base_ / "records/setup");
     Pack(program_, "medium/Data.dat");
@@ -166,7 +166,7 @@ class Lane {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     neighbour_folders_ = WorkFolders(base_ / "tmp");
-    ASSERT_EQ(neighbour_folders_.size(), 1u);
+    ASSERT_EQ(neighbour_folders_.size(), 1u) << ::testing::PrintToString(neighbour_folders_);
   }
 
   void EndNeighbour() {
@@ -183,12 +183,10 @@ class Lane {
 
   // A whole run, not killed: its timing, relative to its start, and checks.
   struct Timing {
-    std::int64_t package_ns = 0;
     std::int64_t setup_ns = 0;
     std::int64_t end_ns = 0;
   };
   Timing RunToTheEnd(const std::vector<std::string>& left_by_killed_run) {
-    fs::remove(base_ / "records/packages");
     const std::int64_t start = WallClockNs();
     const pid_t pid = StartLauncher("finished");
     const int status = WaitExit(pid);
@@ -209,7 +207,6 @@ class Lane {
               "named as before the process number");
 
     Timing timing;
-    timing.package_ns = std::stoll(base_.Read("records/packages")) - start;
     const std::string setup = base_.Read("records/setup");
     const auto last_line = setup.rfind('\n', setup.size() - 2);
     timing.setup_ns = std::stoll(setup.substr(setup.find(' ', last_line + 1) + 1)) - start;
@@ -342,7 +339,7 @@ std::vector<std::chrono::nanoseconds> KillMoments(std::mt19937_64& random,
   std::vector<std::chrono::nanoseconds> moments;
   for (int kill = 0; kill < kKillsPerLane; ++kill) {
     const bool busy_part = kill % 2 == 0;
-    const std::int64_t from = busy_part ? timing.package_ns / 2 : timing.setup_ns;
+    const std::int64_t from = busy_part ? 0 : timing.setup_ns;
     const std::int64_t to = busy_part ? timing.setup_ns : timing.end_ns;
     std::uniform_int_distribution<std::int64_t> pick(from, std::max(from, to));
     moments.emplace_back(pick(random));

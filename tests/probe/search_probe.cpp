@@ -90,16 +90,23 @@ long ResidentKib() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The heap that the trace's lines take, measured on a copy of them, twice: the launcher's trace
+// and its trace window each keep every line, by design.
+std::size_t TraceHeapBytes(const std::vector<std::string>& lines) {
+  const std::size_t before = mallinfo2().uordblks;
+  const std::vector<std::string> copy(lines);
+  asm volatile("" : : "r"(copy.data()) : "memory");
+  return 2 * (mallinfo2().uordblks - before);
+}
+
 // SearchHost again and again against one host, as a long-running launcher would: after each
-// search the open descriptors, resident memory, heap in use and the bytes of trace the
-// launcher keeps (its trace and its trace window each hold every line, by design).
+// search the open descriptors, resident memory, heap in use and the heap the kept trace takes.
 int Searches(Launcher& launcher, const std::string& ip, std::uint16_t port, int repeat) {
   for (int i = 1; i <= repeat; ++i) {
     launcher.settings.ip = ip;
     launcher.settings.port = port;
     SearchHost(launcher);
-    std::size_t trace_bytes = 0;
-    for (const std::string& line : launcher.trace.lines()) trace_bytes += 2 * line.size();
+    const std::size_t trace_bytes = TraceHeapBytes(launcher.trace.lines());
     std::cout << "search=" << i << " fds=" << OpenDescriptors() << " rss_kib=" << ResidentKib()
               << " heap_bytes=" << mallinfo2().uordblks << " trace_bytes=" << trace_bytes
               << " ipc_type=" << launcher.search.ipc_type << "\n";

@@ -239,7 +239,8 @@ TEST_F(PackTool, DamageIsCaughtByVerifyExtractAndTheLauncher) {
       // One bit flipped in every region of the header and of the first, a middle and the
       // last chunk.
       {"identifier", flip(0), "identifier", "refused"},
-      {"identifier's last byte", flip(9, 0x20), "identifier", "refused"},
+      // A blank after the identifier still reads "OLInst1.0": only the tags see it.
+      {"identifier's padding", flip(9, 0x20), "chunk 0 at offset 85 is damaged", at_85},
       {"product text", flip(10), "chunk 0 at offset 85 is damaged", at_85},
       {"product text's padding", flip(59, 0x01), "chunk 0 at offset 85 is damaged", at_85},
       {"version text", flip(60), "chunk 0 at offset 85 is damaged", at_85},
