@@ -233,15 +233,18 @@ class Lane {
       return std::find(neighbour_folders_.begin(), neighbour_folders_.end(), folder) !=
              neighbour_folders_.end();
     });
+    std::string setup_state = "no install.exe";
     for (const auto& folder : left) {
       const std::string setup = folder + "/install.exe";
+      if (fs::exists(setup + ".part")) setup_state = "install.exe.part";
       if (fs::exists(setup)) {
+        setup_state = "install.exe";
         EXPECT_TRUE(testing::ReadFileBytes(setup) == program_)
             << setup << " holds " << fs::file_size(setup) << " bytes";
       }
     }
     kills_in_state_[std::to_string(new_values) + " new values, " + std::to_string(left.size()) +
-                    " work folder(s)"]++;
+                    " work folder(s), " + setup_state]++;
     return left;
   }
 
