@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,8 +128,13 @@ TEST(WorkFolder, StaleFoldersOfEndedRunsAreRemoved) {
 
   PosixFiles next_start;
   auto removed = next_start.RemoveStaleWorkFolders();
+  // /tmp is looked at too, where other ended runs may have left theirs.
+  std::erase_if(removed,
+                [&](const std::string& path) { return !path.starts_with(parent.path() + "/"); });
   std::sort(removed.begin(), removed.end());
-  EXPECT_EQ(removed, (std::vector<std::string>{ended, unlocked}));
+  std::vector<std::string> expected = {ended, unlocked};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
 
   EXPECT_TRUE(fs::exists(*held + "/install.exe"));
   EXPECT_FALSE(fs::exists(with_subfolder + "/install.exe"));
@@ -141,7 +147,8 @@ TEST(WorkFolder, StaleFoldersOfEndedRunsAreRemoved) {
     EXPECT_TRUE(fs::exists(parent.PathOf(other) + "/install.exe")) << other;
   }
   // The running launcher's own object leaves its folder alone too, and removes it at its end.
-  EXPECT_TRUE(running.RemoveStaleWorkFolders().empty());
+  const auto removed_by_itself = running.RemoveStaleWorkFolders();
+  EXPECT_EQ(std::count(removed_by_itself.begin(), removed_by_itself.end(), *held), 0);
   fs::remove(*held + "/install.exe");
   EXPECT_TRUE(running.RemoveFolderIfEmpty(*held));
 }
@@ -159,7 +166,8 @@ TEST(WorkFolder, NamedForItsProcessAndHeldAtOnce) {
   EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
   EXPECT_EQ(name.size(), prefix.size() + 6) << name;
   PosixFiles other_launcher;
-  EXPECT_TRUE(other_launcher.RemoveStaleWorkFolders().empty());
+  const auto removed = other_launcher.RemoveStaleWorkFolders();
+  EXPECT_EQ(std::count(removed.begin(), removed.end(), *folder), 0);
   EXPECT_TRUE(std::filesystem::exists(*folder));
   EXPECT_TRUE(files.RemoveFolderIfEmpty(*folder));
 }

@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -90,13 +91,24 @@ long ResidentKib() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The heap that the trace's lines take, measured on a copy of them, twice: the launcher's trace
-// and its trace window each keep every line, by design.
+// The heap that the kept trace takes: the launcher's trace and its trace window each keep
+// every line, by design. The launcher's lines are measured as they are; the window's are
+// copies of them, each on a heap block just large enough, in a list grown the same way.
 std::size_t TraceHeapBytes(const std::vector<std::string>& lines) {
-  const std::size_t before = mallinfo2().uordblks;
-  const std::vector<std::string> copy(lines);
-  asm volatile("" : : "r"(copy.data()) : "memory");
-  return 2 * (mallinfo2().uordblks - before);
+  constexpr std::size_t kBlockHeader = sizeof(std::size_t);
+  constexpr std::size_t kSmallString = 15;  // kept inside the string itself
+  auto block = [](const void* data) {
+    return malloc_usable_size(const_cast<void*>(data)) + kBlockHeader;
+  };
+  auto block_for = [](std::size_t request) {
+    return std::max<std::size_t>(32, (request + kBlockHeader + 15) & ~std::size_t{15});
+  };
+  std::size_t bytes = lines.empty() ? 0 : 2 * block(lines.data());
+  for (const std::string& line : lines) {
+    if (line.capacity() > kSmallString) bytes += block(line.data());
+    if (line.size() > kSmallString) bytes += block_for(line.size() + 1);
+  }
+  return bytes;
 }
 
 // SearchHost again and again against one host, as a long-running launcher would: after each
