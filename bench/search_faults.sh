@@ -7,7 +7,10 @@
 # is shown apart. A shorter answer time-out than the launcher's 500 ms keeps the silent and
 # late hosts from taking an hour; `late` answers after twice that time, so its answers arrive
 # while the next request waits.
-#   bench/search_faults.sh [BUILD_DIR] [SEARCHES] [ANSWER_TIMEOUT_MS]   (defaults: build, 200, 20)
+# Against a host that closes or resets every connection each search takes about 20 s (every
+# request is sent again and again before it is given up), so those two take over an hour.
+#   bench/search_faults.sh [BUILD_DIR] [SEARCHES] [ANSWER_TIMEOUT_MS] [MODE...]
+#   (defaults: build, 200, 20, every TCP fault mode)
 # Exits 1 when the descriptors or the heap beyond the trace grow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +23,11 @@ hostsim="$build/ipc-host-sim"
 need_built search_faults "$probe" "$hostsim"
 [ "$searches" -ge 40 ] || { echo "search_faults: at least 40 searches" >&2; exit 64; }
 
+shift $(($# < 3 ? $# : 3))
 modes="none silent late short code long close reset flip"
 # A fault mode that later builds of the simulator add is measured too.
 "$hostsim" --help | grep -q 'split' && modes="$modes split"
+[ $# -eq 0 ] || modes="$*"
 
 work=$(mktemp -d)
 host_pid=
