@@ -118,6 +118,8 @@ std::optional<std::string> CopyPayload(Launcher& launcher, FileReader& source, F
   }
 }
 
+// Writes the whole setup program to the path while the progress form shows how far it got;
+// the reason when it cannot.
 std::optional<std::string> WriteSetupProgram(Launcher& launcher, const std::string& path,
                                              const std::string& source_path) {
   Files& files = launcher.platform.files;
