@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Payload(std::size_t chunks) {
   std::vector<std::uint8_t> payload(chunks * kChunkSize);
   for (std::size_t i = 0; i < chunks; ++i) {
     Encipher(std::span(program).subspan(i * kChunkPlainSize, kChunkPlainSize), key,
-             ChunkNonce(salt, static_cast<std::uint32_t>(i)),
+             ChunkNonce(salt, static_cast<std::uint32_t>(i), i + 1 == chunks), HeaderBytes{},
              std::span(payload).subspan(i * kChunkSize, kChunkSize));
   }
   return payload;
@@ -41,8 +41,8 @@ void BM_DecipherChunks(benchmark::State& state) {
   std::vector<std::uint8_t> plain(kChunkPlainSize);
   for (auto _ : state) {
     for (std::size_t i = 0; i < chunks; ++i) {
-      const auto size =
-          Decipher(std::span(payload).subspan(i * kChunkSize, kChunkSize), key, plain);
+      const auto size = Decipher(std::span(payload).subspan(i * kChunkSize, kChunkSize), key,
+                                 HeaderBytes{}, plain);
       if (!size) state.SkipWithError("chunk rejected");
       benchmark::DoNotOptimize(plain.data());
     }
@@ -59,7 +59,7 @@ void BM_EncipherChunks(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < chunks; ++i) {
       Encipher(std::span(program).subspan(i * kChunkPlainSize, kChunkPlainSize), key,
-               ChunkNonce({}, static_cast<std::uint32_t>(i)), chunk);
+               ChunkNonce({}, static_cast<std::uint32_t>(i), false), HeaderBytes{}, chunk);
       benchmark::DoNotOptimize(chunk.data());
     }
   }

@@ -443,6 +443,47 @@ check "the setup program's 3010 is the launcher's exit code" \
 check "the log's last line names the setup program's 3010" \
   grep -qF "Exit code 3010: the setup program's" <<<"$(tr -d '\r' <"$work/restart.log" | tail -n 1)"
 
+# Killed at any moment: the unattended hand-off is killed (SIGKILL, as a task manager or a
+# power cut ends it) at seeded moments spread over its run and then run again to its end. The
+# next start removes the work folders that killed runs left in %TEMP%, and only those: another
+# folder of a similar name stays. A setup program in a killed run's folder is whole or absent.
+temp_folder=$(winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+mkdir -p "$temp_folder/olma-setup.notes"
+echo "not a work folder" >"$temp_folder/olma-setup.notes/install.exe"
+work_folders() { find "$temp_folder" -maxdepth 1 -name 'olma-setup.*-*' -type d | sort; }
+started=$(date +%s%N)
+run_setup "$work/medium" --ui none --unattended --lang GE
+handoff_ms=$((($(date +%s%N) - started) / 1000000))
+check "a hand-off to measure the kill moments by ends with status 0" test "$status" -eq 0
+RANDOM=19
+kills=0
+left_behind=0
+whole_or_absent=1
+cleared=1
+for _ in $(seq 6); do
+  delay_ms=$((300 + RANDOM * RANDOM % handoff_ms))
+  (cd "$work/medium" && exec wine "$setup_exe" --ui none --unattended --lang GE >/dev/null 2>&1) &
+  pid=$!
+  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+  kill -KILL "$pid" 2>/dev/null && kills=$((kills + 1))
+  wait "$pid" 2>/dev/null || true
+  for folder in $(work_folders); do
+    left_behind=$((left_behind + 1))
+    if [ -e "$folder/install.exe" ] && ! cmp -s "$folder/install.exe" "$root/build-win/record-call.exe"; then
+      whole_or_absent=0
+    fi
+  done
+  run_setup "$work/medium" --ui none --unattended --lang GE
+  [ "$status" -eq 0 ] && [ -z "$(work_folders)" ] || cleared=0
+done
+echo "killed $kills hand-offs of about $handoff_ms ms; they left $left_behind work folders"
+check "a setup program in a killed run's work folder is whole or absent" test "$whole_or_absent" -eq 1
+check "the next start removes the killed runs' work folders and runs to its end" \
+  test "$cleared" -eq 1 -a "$left_behind" -gt 0
+check "a folder of a similar name in %TEMP% stays" \
+  grep -qxF "not a work folder" "$temp_folder/olma-setup.notes/install.exe"
+rm -rf "$temp_folder/olma-setup.notes"
+
 # The same hand-off through the real windows: forms, timers, the progress form and the
 # socket notifications of real window handles, on a virtual display. The product and its
 # mixer run there: the product's window is found by its class and title, the mixer's

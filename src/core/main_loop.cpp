@@ -99,6 +99,10 @@ void MainProcedure(Launcher& launcher) {
 
 ExitStatus MainProgram(Launcher& launcher) {
   InitSettings(launcher);
+  // What runs that were killed or lost their power left behind; a run that ends removes its own.
+  for (const std::string& folder : launcher.platform.files.RemoveStaleWorkFolders()) {
+    launcher.trace.Line("Removed the work folder of an ended run:" + folder);
+  }
   while (true) {
     MainProcedure(launcher);
     if (QuitRequested(launcher)) break;

@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "core/chacha20_poly1305.h"
+#include "core/package_header.h"
 
 namespace olma {
 
 // The payload of Data.dat is a row of chunks of 1024 bytes, the last one shorter:
-// nonce (12) | enciphered program bytes | tag (16), ChaCha20-Poly1305 without associated data.
+// nonce (12) | enciphered program bytes | tag (16), ChaCha20-Poly1305 with the package's whole
+// 85-byte header as associated data, so no header byte can change without failing every tag.
 inline constexpr std::size_t kChunkSize = 1024;
 inline constexpr std::size_t kChunkNonceSize = 12;
 inline constexpr std::size_t kChunkTagSize = 16;
@@ -33,21 +35,27 @@ inline constexpr std::string_view kPackagingKeyText =
 
 CipherKey PackagingKey();
 
-// Chunk i of a package has the nonce salt | i (32 bits, little-endian), so no nonce repeats
-// within a package.
-CipherNonce ChunkNonce(const PackageSalt& salt, std::uint32_t index);
+// Set in the index of a package's last chunk: a package cut at a chunk boundary ends in a chunk
+// that is not marked last. No package has that many chunks, so no other index carries it.
+inline constexpr std::uint32_t kLastChunkMark = 0x80000000;
 
-// Enciphers 1 to 996 program bytes into one chunk of plain.size() + 28 bytes and returns that
-// size; 0 when the plain bytes do not fit one chunk or the chunk buffer is too small.
+// Chunk i of a package has the nonce salt | i (32 bits, little-endian), the last one with
+// kLastChunkMark added, so no nonce repeats within a package.
+CipherNonce ChunkNonce(const PackageSalt& salt, std::uint32_t index, bool last);
+
+// Enciphers 1 to 996 program bytes into one chunk of plain.size() + 28 bytes, bound to the
+// package's header, and returns that size; 0 when the plain bytes do not fit one chunk or the
+// chunk buffer is too small.
 std::size_t Encipher(std::span<const std::uint8_t> plain, const CipherKey& key,
-                     const CipherNonce& nonce, std::span<std::uint8_t> chunk);
+                     const CipherNonce& nonce, const HeaderBytes& header,
+                     std::span<std::uint8_t> chunk);
 
 // The program bytes of one chunk, written to the front of `plain` (room for chunk.size() - 28
-// bytes), nothing allocated; nullopt for a damaged chunk (one whose tag does not match, or one
-// of 28 bytes or fewer or over 1024) and when `plain` is too small. `plain` holds nothing
-// usable then.
+// bytes), nothing allocated; nullopt for a damaged chunk (one whose tag does not match the
+// chunk and the header, or one of 28 bytes or fewer or over 1024) and when `plain` is too
+// small. `plain` holds nothing usable then.
 std::optional<std::size_t> Decipher(std::span<const std::uint8_t> chunk, const CipherKey& key,
-                                    std::span<std::uint8_t> plain);
+                                    const HeaderBytes& header, std::span<std::uint8_t> plain);
 
 // Payload length of a program of the given size (not negative): every chunk adds 28 bytes.
 std::int64_t PayloadLength(std::int64_t program_size);

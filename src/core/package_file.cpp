@@ -83,7 +83,8 @@ std::optional<std::string> CopyPayload(Launcher& launcher, FileReader& source, F
   std::vector<std::uint8_t> block(kChunksPerBlock * kChunkSize);
   std::vector<std::uint8_t> plain(kChunksPerBlock * kChunkSize);
 
-  std::array<std::uint8_t, kHeaderSize> header;
+  // Every chunk is bound to the header as it stands in the file now.
+  HeaderBytes header;
   if (source.Read(header.data(), header.size()) != header.size()) {
     return "install.dat ends inside its header";
   }
@@ -100,13 +101,16 @@ std::optional<std::string> CopyPayload(Launcher& launcher, FileReader& source, F
     std::size_t plain_size = 0;
     for (std::size_t at = 0; at < block_size; at += kChunkSize) {
       const std::size_t size = std::min(kChunkSize, block_size - at);
-      // Every chunk names its place in the package: a chunk moved elsewhere is damage too.
+      // Every chunk names its place in the package, the last one as the last: a chunk moved
+      // elsewhere, or a package cut short, is damage too.
       if (index == 0) std::copy_n(block.data(), salt.size(), salt.begin());
-      const CipherNonce expected = ChunkNonce(salt, index++);
+      const bool last =
+          package.read_position + static_cast<std::int64_t>(size) == package.file_length;
+      const CipherNonce expected = ChunkNonce(salt, index++, last);
       if (!std::equal(expected.begin(), expected.end(), block.data() + at)) {
         return "install.dat is damaged at byte" + NumberText(package.read_position);
       }
-      const auto got = Decipher(std::span(block.data() + at, size), key,
+      const auto got = Decipher(std::span(block.data() + at, size), key, header,
                                 std::span(plain.data() + plain_size, kChunkSize));
       if (!got) return "install.dat is damaged at byte" + NumberText(package.read_position);
       plain_size += *got;
@@ -118,23 +122,21 @@ std::optional<std::string> CopyPayload(Launcher& launcher, FileReader& source, F
   }
 }
 
-}  // namespace
-
-void UnpackSetupProgram(Launcher& launcher, const std::string& target_path,
-                        const std::string& source_path) {
+// Writes the whole setup program to the path while the progress form shows how far it got;
+// the reason when it cannot.
+std::optional<std::string> WriteSetupProgram(Launcher& launcher, const std::string& path,
+                                             const std::string& source_path) {
   Files& files = launcher.platform.files;
   PackageState& package = launcher.package;
-  auto target = files.OpenWrite(target_path);
+  auto target = files.OpenWrite(path);
   auto source = files.OpenRead(source_path);
-  if (!target || !source) {
-    launcher.trace.Line(!target ? "Cannot write " + target_path : "Cannot read " + source_path);
-    return;
-  }
+  if (!target) return "Cannot write " + path;
+  if (!source) return "Cannot read " + source_path;
   package.file_length = source->Length();
   if (package.header.payload_length + static_cast<std::int64_t>(kHeaderSize) !=
       package.file_length) {
     launcher.trace.Line("Wrong install.dat file!");
-    return;
+    return "install.dat no longer matches its header";
   }
 
   ShowUnpackProgress(launcher);
@@ -142,16 +144,27 @@ void UnpackSetupProgram(Launcher& launcher, const std::string& target_path,
   Toolkit& toolkit = launcher.platform.toolkit;
   toolkit.ShowForm(launcher.forms.frm1);
   toolkit.CloseForm(launcher.forms.frm5);
-
   if (!target->Close() && !failure) failure = "cannot write the setup program";
-  if (!failure && !files.MakeExecutable(target_path)) {
-    failure = "cannot make the setup program executable";
+  if (!failure && !files.MakeExecutable(path)) failure = "cannot make the setup program executable";
+  return failure;
+}
+
+}  // namespace
+
+void UnpackSetupProgram(Launcher& launcher, const std::string& target_path,
+                        const std::string& source_path) {
+  Files& files = launcher.platform.files;
+  // Written under another name and named install.exe only when whole and sound: a run ended
+  // halfway leaves no setup program that could be started.
+  const std::string partial_path = target_path + ".part";
+  std::optional<std::string> failure = WriteSetupProgram(launcher, partial_path, source_path);
+  if (!failure) {
+    if (files.RenameFile(partial_path, target_path)) return;
+    failure = "cannot name the setup program " + target_path;
   }
-  if (failure) {
-    launcher.trace.Line(*failure + ", " + target_path + " left empty");
-    target.reset();
-    files.OpenWrite(target_path);
-  }
+  launcher.trace.Line(*failure + ", " + target_path + " left empty");
+  files.RemoveFile(partial_path);
+  files.OpenWrite(target_path);
 }
 
 }  // namespace olma

@@ -53,6 +53,9 @@ class Files {
   virtual bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) = 0;
   // False when the file is missing or cannot be removed.
   virtual bool RemoveFile(const std::string& path) = 0;
+  // Gives the file the new name, in the same folder, replacing a file of that name; false
+  // when that fails.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
   // Creating a folder that exists, or whose parent is missing, fails quietly.
   virtual bool CreateFolder(const std::string& path) = 0;
   // The process's current directory, without a trailing separator.
@@ -61,10 +64,16 @@ class Files {
   // when it cannot be found.
   virtual std::string ProgramFolder() = 0;
   // A fresh folder for the files of one run that only this user can enter, without a
-  // trailing separator; nullopt when none can be made.
+  // trailing separator; nullopt when none can be made. It is marked as held by this process
+  // until it is removed or the process ends, however it ends.
   virtual std::optional<std::string> MakeWorkFolder() = 0;
   // False when the folder is not empty or cannot be removed.
   virtual bool RemoveFolderIfEmpty(const std::string& path) = 0;
+  // Removes what runs that were ended before their clean-up (killed, or the power gone) left
+  // of their work folders: only folders named as MakeWorkFolder names them, of this user,
+  // that no running process holds, and of those only the files and the then empty folder.
+  // Returns the folders removed.
+  virtual std::vector<std::string> RemoveStaleWorkFolders() = 0;
   // The bytes this user may still write on the drive that the folder names (or would hold
   // it, for a folder that does not exist yet), measured without changing the current folder;
   // nullopt when the folder names no drive ("\\", a relative path) or the drive cannot be

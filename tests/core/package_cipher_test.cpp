@@ -18,10 +18,19 @@ std::vector<std::uint8_t> Program(std::size_t size) {
   return bytes;
 }
 
-std::vector<std::uint8_t> Sealed(const std::vector<std::uint8_t>& plain, std::uint32_t index = 0) {
+// A header with some bytes in every field.
+HeaderBytes SomeHeader() {
+  HeaderBytes header;
+  for (std::size_t i = 0; i < header.size(); ++i) header[i] = static_cast<std::uint8_t>(i * 5 + 1);
+  return header;
+}
+
+std::vector<std::uint8_t> Sealed(const std::vector<std::uint8_t>& plain, std::uint32_t index = 0,
+                                 const HeaderBytes& header = SomeHeader()) {
   const PackageSalt salt = {1, 2, 3, 4, 5, 6, 7, 8};
   std::vector<std::uint8_t> chunk(kChunkSize);
-  const std::size_t size = Encipher(plain, PackagingKey(), ChunkNonce(salt, index), chunk);
+  const std::size_t size =
+      Encipher(plain, PackagingKey(), ChunkNonce(salt, index, false), header, chunk);
   chunk.resize(size);
   return chunk;
 }
@@ -32,10 +41,12 @@ TEST(PackageCipher, PackagingKeyIsFixed) {
             HexArray<32>("2967200f4fabc3698ff585e8a99a1d9ef6980943da02243082f5dbc5dee101f0"));
 }
 
-TEST(PackageCipher, ChunkNonceIsSaltThenLittleEndianIndex) {
+TEST(PackageCipher, ChunkNonceIsSaltThenLittleEndianIndexWithTheLastMarked) {
   const PackageSalt salt = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7};
-  EXPECT_EQ(ChunkNonce(salt, 0x04030201), HexArray<12>("a0a1a2a3a4a5a6a7 01020304"));
-  EXPECT_EQ(ChunkNonce(salt, 0), HexArray<12>("a0a1a2a3a4a5a6a7 00000000"));
+  EXPECT_EQ(ChunkNonce(salt, 0x04030201, false), HexArray<12>("a0a1a2a3a4a5a6a7 01020304"));
+  EXPECT_EQ(ChunkNonce(salt, 0, false), HexArray<12>("a0a1a2a3a4a5a6a7 00000000"));
+  EXPECT_EQ(ChunkNonce(salt, 0, true), HexArray<12>("a0a1a2a3a4a5a6a7 00000080"));
+  EXPECT_EQ(ChunkNonce(salt, 0x04030201, true), HexArray<12>("a0a1a2a3a4a5a6a7 01020384"));
 }
 
 TEST(PackageCipher, ChunksOfEverySizeComeBack) {
@@ -43,11 +54,11 @@ TEST(PackageCipher, ChunksOfEverySizeComeBack) {
     const auto plain = Program(size);
     const auto chunk = Sealed(plain, 9);
     ASSERT_EQ(chunk.size(), size + kChunkOverhead);
-    const CipherNonce nonce = ChunkNonce({1, 2, 3, 4, 5, 6, 7, 8}, 9);
+    const CipherNonce nonce = ChunkNonce({1, 2, 3, 4, 5, 6, 7, 8}, 9, false);
     EXPECT_TRUE(std::equal(nonce.begin(), nonce.end(), chunk.begin())) << size;
 
     std::vector<std::uint8_t> out(kChunkPlainSize);
-    const auto got = Decipher(chunk, PackagingKey(), out);
+    const auto got = Decipher(chunk, PackagingKey(), SomeHeader(), out);
     ASSERT_EQ(got, size);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin())) << size;
   }
@@ -56,10 +67,11 @@ TEST(PackageCipher, ChunksOfEverySizeComeBack) {
 TEST(PackageCipher, EncipherRefusesWhatDoesNotFitAChunk) {
   std::vector<std::uint8_t> chunk(kChunkSize);
   const CipherNonce nonce{};
-  EXPECT_EQ(Encipher({}, PackagingKey(), nonce, chunk), 0u);
-  EXPECT_EQ(Encipher(Program(kChunkPlainSize + 1), PackagingKey(), nonce, chunk), 0u);
+  const HeaderBytes header{};
+  EXPECT_EQ(Encipher({}, PackagingKey(), nonce, header, chunk), 0u);
+  EXPECT_EQ(Encipher(Program(kChunkPlainSize + 1), PackagingKey(), nonce, header, chunk), 0u);
   std::vector<std::uint8_t> small(100 + kChunkOverhead - 1);
-  EXPECT_EQ(Encipher(Program(100), PackagingKey(), nonce, small), 0u);
+  EXPECT_EQ(Encipher(Program(100), PackagingKey(), nonce, header, small), 0u);
 }
 
 TEST(PackageCipher, DecipherReportsDamage) {
@@ -71,7 +83,13 @@ TEST(PackageCipher, DecipherReportsDamage) {
   for (std::size_t at : {0, 11, 12, 13, 500, 1007, 1008, 1023}) {
     auto chunk = good;
     chunk[at] ^= 0x10;
-    EXPECT_EQ(Decipher(chunk, key, out), std::nullopt) << "flipped byte " << at;
+    EXPECT_EQ(Decipher(chunk, key, SomeHeader(), out), std::nullopt) << "flipped byte " << at;
+  }
+  // The chunk belongs to its header: one flipped bit in any header byte fails the tag.
+  for (std::size_t at = 0; at < kHeaderSize; ++at) {
+    HeaderBytes header = SomeHeader();
+    header[at] ^= 0x01;
+    EXPECT_EQ(Decipher(good, key, header, out), std::nullopt) << "flipped header byte " << at;
   }
 
   struct Case {
@@ -92,19 +110,22 @@ TEST(PackageCipher, DecipherReportsDamage) {
          std::vector<std::uint8_t> chunk(kChunkSize);
          CipherKey other = PackagingKey();
          other[0] ^= 1;
-         chunk.resize(Encipher(Program(kChunkPlainSize), other, CipherNonce{}, chunk));
+         chunk.resize(
+             Encipher(Program(kChunkPlainSize), other, CipherNonce{}, SomeHeader(), chunk));
          return chunk;
        }()},
   };
-  for (const auto& c : cases) EXPECT_EQ(Decipher(c.chunk, key, out), std::nullopt) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decipher(c.chunk, key, SomeHeader(), out), std::nullopt) << c.what;
+  }
 }
 
 TEST(PackageCipher, DecipherNeedsRoomForThePlainBytes) {
   const auto chunk = Sealed(Program(300));
   std::vector<std::uint8_t> tight(300);
-  EXPECT_EQ(Decipher(chunk, PackagingKey(), tight), 300u);
+  EXPECT_EQ(Decipher(chunk, PackagingKey(), SomeHeader(), tight), 300u);
   std::vector<std::uint8_t> short_by_one(299);
-  EXPECT_EQ(Decipher(chunk, PackagingKey(), short_by_one), std::nullopt);
+  EXPECT_EQ(Decipher(chunk, PackagingKey(), SomeHeader(), short_by_one), std::nullopt);
 }
 
 TEST(PackageCipher, PayloadAndProgramSizes) {

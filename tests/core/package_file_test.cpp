@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +24,7 @@ namespace {
 
 using testing::PackageBytes;
 using testing::ReadFileBytes;
+using testing::TempFolder;
 using testing::TestLauncher;
 
 // A header by hand: identifier field bytes, payload length, then payload_size bytes.
@@ -105,7 +112,7 @@ TEST_F(Unpacking, ChunkSizesRoundTripAndTheProgramIsExecutable) {
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR) << size;
-    EXPECT_EQ(t.files.made_executable, std::vector<std::string>{target}) << size;
+    EXPECT_EQ(t.files.made_executable.size(), 1u) << size;
     t.files.made_executable.clear();
     EXPECT_FALSE(t.launcher.forms.frm5.loaded);
     EXPECT_EQ(t.launcher.package.read_position, t.launcher.package.file_length);
@@ -143,12 +150,40 @@ TEST_F(Unpacking, APackageChangedSinceItsValidationIsRefused) {
   EXPECT_FALSE(t.launcher.forms.frm5.loaded);
 }
 
+#ifdef __linux__
+// Files may grow to 1000 bytes only, as on a disk that fills up, while the test runs.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
 TEST_F(Unpacking, AFullDiskIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
   Package(PackageBytes(std::string(3000, 'p')));
-  Unpack("/dev/full");
-  EXPECT_TRUE(t.Traced("cannot write the setup program, /dev/full left empty"));
+  {
+    const FileSizeLimit full_disk;
+    Unpack(target);
+  }
+  EXPECT_TRUE(t.Traced("cannot write the setup program, " + target + " left empty"));
+  EXPECT_EQ(ReadFileBytes(target), "");
+  EXPECT_FALSE(std::filesystem::exists(target + ".part"));
 }
+#endif
 
 // Advances the manual clock in every event round, so the progress timer comes due.
 struct TickingSource : EventSource {
@@ -157,6 +192,46 @@ struct TickingSource : EventSource {
   void Dispatch() override { clock.Advance(40); }
   testing::ManualClock& clock;
 };
+
+// Looks into the work folder in every event round of the unpacking.
+struct FolderWatch : EventSource {
+  explicit FolderWatch(std::string target) : target(std::move(target)) {}
+  void CollectWaits(WaitList&) override {}
+  void Dispatch() override { target_seen.push_back(std::filesystem::exists(target)); }
+  std::string target;
+  std::vector<bool> target_seen;
+};
+
+std::vector<std::string> FolderContent(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run ended while it unpacks leaves no install.exe that could be started half written.
+TEST_F(Unpacking, TheSetupProgramBearsItsNameOnlyWhenWhole) {
+  const TempFolder work;
+  const std::string in_work = work / "install.exe";
+  const std::string program(20 * 996, 'p');
+  std::string damaged = PackageBytes(program);
+  damaged[85 + 15 * 1024] ^= 0x01;
+  for (const std::string& bytes : {PackageBytes(program), damaged}) {
+    const bool sound = bytes != damaged;
+    Package(bytes);
+    FolderWatch watch(in_work);
+    t.toolkit.AddEventSource(watch);
+    Unpack(in_work);
+    t.toolkit.RemoveEventSource(watch);
+    ASSERT_GE(watch.target_seen.size(), 10u);
+    EXPECT_EQ(std::count(watch.target_seen.begin(), watch.target_seen.end(), true), 0) << sound;
+    EXPECT_EQ(ReadFileBytes(in_work), sound ? program : "") << sound;
+    EXPECT_EQ(FolderContent(work.path()), std::vector<std::string>{"install.exe"}) << sound;
+    std::filesystem::remove(in_work);
+  }
+}
 
 TEST_F(Unpacking, TheProgressFormShowsProgressWhileUnpacking) {
   Package(PackageBytes(std::string(20 * 996, 'p')));

@@ -65,12 +65,16 @@ TEST(PackageRandom, EveryChangedChunkIsRejected) {
     PackageSalt salt;
     const auto salt_bytes = RandomBytes(random, salt.size());
     std::copy(salt_bytes.begin(), salt_bytes.end(), salt.begin());
+    HeaderBytes header;
+    const auto header_bytes = RandomBytes(random, header.size());
+    std::copy(header_bytes.begin(), header_bytes.end(), header.begin());
     std::vector<std::uint8_t> chunk(kChunkSize);
-    chunk.resize(
-        Encipher(plain, key, ChunkNonce(salt, static_cast<std::uint32_t>(random())), chunk));
+    const CipherNonce nonce =
+        ChunkNonce(salt, static_cast<std::uint32_t>(random()), random() % 2 == 0);
+    chunk.resize(Encipher(plain, key, nonce, header, chunk));
     ASSERT_EQ(chunk.size(), plain_size + kChunkOverhead);
 
-    ASSERT_EQ(Decipher(chunk, key, out), plain_size) << "round " << round;
+    ASSERT_EQ(Decipher(chunk, key, header, out), plain_size) << "round " << round;
     ASSERT_TRUE(std::equal(plain.begin(), plain.end(), out.begin())) << "round " << round;
 
     auto changed = chunk;
@@ -93,7 +97,11 @@ TEST(PackageRandom, EveryChangedChunkIsRejected) {
           changed.push_back(static_cast<std::uint8_t>(random()));
         break;
     }
-    EXPECT_EQ(Decipher(changed, key, out), std::nullopt) << "round " << round;
+    EXPECT_EQ(Decipher(changed, key, header, out), std::nullopt) << "round " << round;
+    // The whole chunk under a header with one bit changed.
+    HeaderBytes other = header;
+    other[random() % other.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+    EXPECT_EQ(Decipher(chunk, key, other, out), std::nullopt) << "round " << round;
   }
 }
 
@@ -102,7 +110,8 @@ TEST(PackageRandom, NoiseIsNeverAChunk) {
   std::vector<std::uint8_t> out(kChunkSize);
   for (int round = 0; round < 3000; ++round) {
     const auto noise = RandomBytes(random, random() % (kChunkSize + 64));
-    EXPECT_EQ(Decipher(noise, PackagingKey(), out), std::nullopt) << "round " << round;
+    EXPECT_EQ(Decipher(noise, PackagingKey(), HeaderBytes{}, out), std::nullopt)
+        << "round " << round;
   }
 }
 

@@ -32,15 +32,15 @@ class SodiumReference : public ::testing::Test {
   std::mt19937_64 random_{20240611};
 };
 
-// A chunk as libsodium makes it: nonce | ciphertext | tag, no associated data.
+// A chunk as libsodium makes it: nonce | ciphertext | tag, the header as associated data.
 std::vector<std::uint8_t> SodiumChunk(const std::vector<std::uint8_t>& plain, const CipherKey& key,
-                                      const CipherNonce& nonce) {
+                                      const CipherNonce& nonce, const HeaderBytes& header) {
   std::vector<std::uint8_t> chunk(nonce.begin(), nonce.end());
   chunk.resize(kChunkNonceSize + plain.size() + kChunkTagSize);
   unsigned long long tag_size = 0;
   crypto_aead_chacha20poly1305_ietf_encrypt_detached(
       chunk.data() + kChunkNonceSize, chunk.data() + kChunkNonceSize + plain.size(), &tag_size,
-      plain.data(), plain.size(), nullptr, 0, nullptr, nonce.data(), key.data());
+      plain.data(), plain.size(), header.data(), header.size(), nullptr, nonce.data(), key.data());
   return chunk;
 }
 
@@ -51,14 +51,15 @@ TEST_F(SodiumReference, ChunksMatchBothWays) {
     const auto plain = Random(size);
     const CipherKey key = round % 2 == 0 ? PackagingKey() : RandomArray<32>();
     const CipherNonce nonce = RandomArray<12>();
-    const auto expected = SodiumChunk(plain, key, nonce);
+    const HeaderBytes header = RandomArray<kHeaderSize>();
+    const auto expected = SodiumChunk(plain, key, nonce, header);
 
     std::vector<std::uint8_t> chunk(kChunkSize);
-    chunk.resize(Encipher(plain, key, nonce, chunk));
+    chunk.resize(Encipher(plain, key, nonce, header, chunk));
     ASSERT_EQ(chunk, expected) << size << " bytes, round " << round;
 
     std::vector<std::uint8_t> back(kChunkPlainSize);
-    ASSERT_EQ(Decipher(expected, key, back), size);
+    ASSERT_EQ(Decipher(expected, key, header, back), size);
     back.resize(size);
     ASSERT_EQ(back, plain) << size << " bytes, round " << round;
   }

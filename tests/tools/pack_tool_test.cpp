@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "core/package_cipher.h"
+#include "core/package_file.h"
 #include "core/package_header.h"
+#include "core/settings.h"
+#include "fakes/test_launcher.h"
 
 namespace olma {
 namespace {
@@ -128,10 +131,10 @@ TEST_F(PackTool, PackageLaidOutAsTheLauncherReadsIt) {
   const Bytes length = {0x1d, 0x08, 0x00, 0x00};  // 2077
   EXPECT_TRUE(std::equal(length.begin(), length.end(), bytes.begin() + 81));
 
-  // Every chunk starts with the salt and its own index.
+  // Every chunk starts with the salt and its own index, the last one marked as the last.
   const PackageSalt salt = {1, 2, 3, 4, 5, 6, 7, 8};
   for (std::uint32_t index = 0; index < 3; ++index) {
-    const CipherNonce nonce = ChunkNonce(salt, index);
+    const CipherNonce nonce = ChunkNonce(salt, index, index == 2);
     EXPECT_TRUE(std::equal(nonce.begin(), nonce.end(), bytes.begin() + 85 + index * 1024))
         << "chunk " << index;
   }
@@ -160,27 +163,136 @@ TEST_F(PackTool, PayloadShowsNoPlainProgramBytes) {
   }
 }
 
-TEST_F(PackTool, DamageIsCaughtByVerifyAndExtract) {
+// What the launcher makes of a package: "refused" by the check that opens every pass,
+// "unpacked" when the whole program came out, or the trace line that says why install.exe was
+// left empty.
+std::string LauncherVerdict(const Bytes& bytes) {
+  testing::TestLauncher t;
+  t.medium.Write("Data.dat", std::string(bytes.begin(), bytes.end()));
+  InitSettings(t.launcher);
+  ValidateDescriptor(t.launcher);
+  if (!DescriptorIsValid(t.launcher)) return "refused";
+  const std::string target = t.machine / "install.exe";
+  UnpackSetupProgram(t.launcher, target, t.medium / "Data.dat");
+  if (!testing::ReadFileBytes(target).empty()) return "unpacked";
+  for (const std::string& line : t.trace()) {
+    if (line.ends_with(", " + target + " left empty")) return line.substr(0, line.find(','));
+  }
+  return "empty without a reason";
+}
+
+// The same bytes under a header that announces the given payload length.
+void PatchLength(Bytes& bytes, std::uint32_t length) {
+  for (int i = 0; i < 4; ++i) bytes[81 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+}
+
+// A package of `chunks` full chunks, sealed with the header it carries, whose last chunk is
+// not marked as the last: what a package cut at a chunk boundary with its header made to fit
+// would look like.
+Bytes UnmarkedCutPackage(std::uint32_t chunks) {
+  PackageHeader header;
+  header.identifier = std::string(kPackageIdentifier);
+  header.product = "OLMA";
+  header.version = "5.0.4435";
+  header.payload_length = static_cast<std::int32_t>(chunks * kChunkSize);
+  const HeaderBytes header_bytes = *WritePackageHeader(header);
+  Bytes bytes(header_bytes.begin(), header_bytes.end());
+  const Bytes program = RandomBytes(chunks * kChunkPlainSize, 6);
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  for (std::uint32_t index = 0; index < chunks; ++index) {
+    const auto plain = std::span(program).subspan(index * kChunkPlainSize, kChunkPlainSize);
+    Encipher(plain, PackagingKey(), ChunkNonce({1, 2, 3, 4, 5, 6, 7, 8}, index, false),
+             header_bytes, chunk);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  }
+  return bytes;
+}
+
+// One table of damage, each row run through olma-pack verify, olma-pack extract and the
+// launcher's own check and unpacking: none of them may let a program out.
+TEST_F(PackTool, DamageIsCaughtByVerifyExtractAndTheLauncher) {
+  // Three full chunks and a last one of 128 bytes: 3285 bytes in all.
   const Bytes good = ReadBytes(Pack(RandomBytes(3 * 996 + 100, 3)));
-  auto flip = [](std::size_t at) { return [at](Bytes& bytes) { bytes[at] ^= 0x04; }; };
+  ASSERT_EQ(good.size(), 85u + 3 * 1024 + 128);
+  ASSERT_EQ(LauncherVerdict(good), "unpacked");
+  auto flip = [](std::size_t at, std::uint8_t bit = 0x04) {
+    return [at, bit](Bytes& bytes) { bytes[at] ^= bit; };
+  };
+  auto text = [](std::size_t at, std::string_view replacement) {
+    return [at, replacement](Bytes& bytes) {
+      std::copy(replacement.begin(), replacement.end(), bytes.begin() + at);
+    };
+  };
+  auto swap_chunks = [](std::size_t a, std::size_t b) {
+    return [a, b](Bytes& bytes) {
+      std::swap_ranges(bytes.begin() + 85 + a * 1024, bytes.begin() + 85 + (a + 1) * 1024,
+                       bytes.begin() + 85 + b * 1024);
+    };
+  };
+  const std::string at_85 = "install.dat is damaged at byte 85";
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
-    const char* says;
+    const char* says;  // by verify and extract
+    std::string launcher;
   } cases[] = {
-      {"identifier", flip(0), "identifier"},
-      {"payload length", flip(81), "announces"},
-      {"first nonce byte", flip(85), "chunk 0 at offset 85 is damaged"},
-      {"byte in chunk 1", flip(85 + 1024 + 500), "chunk 1 at offset 1109 is damaged"},
-      {"last tag byte", [](Bytes& b) { b.back() ^= 0x80; }, "chunk 3 at offset 3157 is damaged"},
-      {"one byte less", [](Bytes& b) { b.pop_back(); }, "announces"},
-      {"one byte more", [](Bytes& b) { b.push_back(0); }, "announces"},
-      {"header only", [](Bytes& b) { b.resize(85); }, "too short"},
-      {"chunks 1 and 2 swapped",
+      // One bit flipped in every region of the header and of the first, a middle and the
+      // last chunk.
+      {"identifier", flip(0), "identifier", "refused"},
+      // A blank after the identifier still reads "OLInst1.0": only the tags see it.
+      {"identifier's padding", flip(9, 0x20), "chunk 0 at offset 85 is damaged", at_85},
+      {"product text", flip(10), "chunk 0 at offset 85 is damaged", at_85},
+      {"product text's padding", flip(59, 0x01), "chunk 0 at offset 85 is damaged", at_85},
+      {"version text", flip(60), "chunk 0 at offset 85 is damaged", at_85},
+      {"version text's padding", flip(79, 0x80), "chunk 0 at offset 85 is damaged", at_85},
+      {"reserved byte", flip(80, 0x01), "chunk 0 at offset 85 is damaged", at_85},
+      {"payload length", flip(81), "announces", "refused"},
+      {"payload length's sign", flip(84, 0x80), "announces", "refused"},
+      {"first nonce byte", flip(85), "chunk 0 at offset 85 is damaged", at_85},
+      {"first chunk's index", flip(85 + 8, 0x01), "chunk 0 at offset 85 is damaged", at_85},
+      {"byte in chunk 0", flip(85 + 300), "chunk 0 at offset 85 is damaged", at_85},
+      {"chunk 0's tag", flip(85 + 1023), "chunk 0 at offset 85 is damaged", at_85},
+      {"chunk 1's nonce", flip(85 + 1024 + 3), "chunk 1 at offset 1109 is damaged",
+       "install.dat is damaged at byte 1109"},
+      {"byte in chunk 1", flip(85 + 1024 + 500), "chunk 1 at offset 1109 is damaged",
+       "install.dat is damaged at byte 1109"},
+      {"chunk 2's tag", flip(85 + 2048 + 1010), "chunk 2 at offset 2133 is damaged",
+       "install.dat is damaged at byte 2133"},
+      {"last chunk's mark", flip(85 + 3072 + 11, 0x80), "chunk 3 at offset 3157 is damaged",
+       "install.dat is damaged at byte 3157"},
+      {"byte in the last chunk", flip(85 + 3072 + 40), "chunk 3 at offset 3157 is damaged",
+       "install.dat is damaged at byte 3157"},
+      {"last tag byte", [](Bytes& b) { b.back() ^= 0x80; }, "chunk 3 at offset 3157 is damaged",
+       "install.dat is damaged at byte 3157"},
+      // Another header text.
+      {"another product text", text(10, "OLMB Demo"), "chunk 0 at offset 85 is damaged", at_85},
+      {"another version text", text(60, "5.0.4436"), "chunk 0 at offset 85 is damaged", at_85},
+      {"a reserved byte set", [](Bytes& b) { b[80] = 1; }, "chunk 0 at offset 85 is damaged",
+       at_85},
+      // Cut or moved chunks.
+      {"last chunk dropped, length patched",
        [](Bytes& b) {
-         std::swap_ranges(b.begin() + 85 + 1024, b.begin() + 85 + 2048, b.begin() + 85 + 2048);
+         b.resize(85 + 3 * 1024);
+         PatchLength(b, 3 * 1024);
        },
-       "chunk 1 at offset 1109 is out of place"},
+       "chunk 0 at offset 85 is damaged", at_85},
+      {"last two chunks dropped, length patched",
+       [](Bytes& b) {
+         b.resize(85 + 2 * 1024);
+         PatchLength(b, 2 * 1024);
+       },
+       "chunk 0 at offset 85 is damaged", at_85},
+      {"cut with a header made to fit, no chunk marked last",
+       [](Bytes& b) { b = UnmarkedCutPackage(3); }, "chunk 2 at offset 2133 is out of place",
+       "install.dat is damaged at byte 2133"},
+      {"chunks 1 and 2 swapped", swap_chunks(1, 2), "chunk 1 at offset 1109 is out of place",
+       "install.dat is damaged at byte 1109"},
+      {"chunks 0 and 2 swapped", swap_chunks(0, 2), "chunk 0 at offset 85 is out of place", at_85},
+      // Lengths that do not fit the header.
+      {"one byte less", [](Bytes& b) { b.pop_back(); }, "announces", "refused"},
+      {"one byte more", [](Bytes& b) { b.push_back(0); }, "announces", "refused"},
+      {"last chunk dropped", [](Bytes& b) { b.resize(85 + 3 * 1024); }, "announces", "refused"},
+      {"header only", [](Bytes& b) { b.resize(85); }, "too short", "refused"},
   };
   for (const auto& c : cases) {
     Bytes bytes = good;
@@ -197,6 +309,8 @@ TEST_F(PackTool, DamageIsCaughtByVerifyAndExtract) {
     EXPECT_EQ(extract.status, 1) << c.what;
     EXPECT_NE(extract.err.find(c.says), std::string::npos) << c.what << ": " << extract.err;
     EXPECT_EQ(ReadText(Path("install.exe")), "old") << c.what;
+
+    EXPECT_EQ(LauncherVerdict(bytes), c.launcher) << c.what;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6)
       << "a temporary file was left behind";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -155,6 +156,39 @@ TEST(Win32Files, WorkFoldersAreFreshInTheTemporaryFolderAndGoWhenEmpty) {
   EXPECT_TRUE(files.RemoveFolderIfEmpty(*second));
   EXPECT_FALSE(fs::exists(NativePath(*first)));
   EXPECT_FALSE(files.RemoveFolderIfEmpty(*first));
+}
+
+// Work folders whose launcher has gone (its mark was let go with its handles) are cleared at
+// the next start; the folder of a launcher that runs, and other folders, stay.
+TEST(Win32Files, StaleWorkFoldersAreRemovedAndHeldOnesStay) {
+  Win32Files running;
+  const auto held = running.MakeWorkFolder();
+  ASSERT_TRUE(held.has_value());
+  WriteFileBytes(*held + "\\install.exe", "in use");
+  std::string ended;
+  {
+    Win32Files killed;
+    ended = killed.MakeWorkFolder().value();
+    WriteFileBytes(ended + "\\install.exe", "half");
+    WriteFileBytes(ended + "\\st.bat", "x");
+  }  // its handles go as a killed process's would
+  const fs::path temp_folder = NativePath(*held).parent_path();
+  const fs::path similar = temp_folder / "olma-setup.notes";
+  fs::create_directories(similar);
+  WriteFileBytes(Utf8((similar / "install.exe").wstring()), "x");
+
+  Win32Files next_start;
+  const auto removed = next_start.RemoveStaleWorkFolders();
+  EXPECT_NE(std::find(removed.begin(), removed.end(), ended), removed.end());
+  EXPECT_EQ(std::find(removed.begin(), removed.end(), *held), removed.end());
+  EXPECT_FALSE(fs::exists(NativePath(ended)));
+  EXPECT_TRUE(fs::exists(NativePath(*held + "\\install.exe")));
+  EXPECT_TRUE(fs::exists(similar / "install.exe"));
+  fs::remove_all(similar);
+
+  EXPECT_TRUE(running.RemoveFile(*held + "\\install.exe"));
+  EXPECT_TRUE(running.RemoveFolderIfEmpty(*held));
+  EXPECT_FALSE(fs::exists(NativePath(*held)));
 }
 
 TEST(Win32Files, CreatingAFolderNeedsItsParentAndFailsWhereOneIsThere) {

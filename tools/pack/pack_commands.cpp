@@ -65,12 +65,12 @@ std::string ReadPackage(const std::string& path, const char* label, PackageFacts
   auto file = OpenForReading(path, facts.file_length, error);
   if (!file) return error;
 
+  HeaderBytes header_bytes{};
   if (facts.file_length > static_cast<std::int64_t>(kHeaderSize)) {
-    HeaderBytes bytes;
-    const auto got = ReadFull(file->Get(), bytes);
+    const auto got = ReadFull(file->Get(), header_bytes);
     if (!got) return path + ": " + SystemError();
     if (*got != kHeaderSize) return path + ": the file ended early";
-    facts.header = ReadPackageHeader(bytes);
+    facts.header = ReadPackageHeader(header_bytes);
     facts.header_read = true;
   }
   if (!PackageIsValid(facts.file_length, facts.header)) return WhyInvalid(path, facts);
@@ -98,11 +98,13 @@ std::string ReadPackage(const std::string& path, const char* label, PackageFacts
         return "chunk " + std::to_string(index) + " at offset " +
                std::to_string(kHeaderSize + std::int64_t{index} * kChunkSize);
       };
-      const auto size = Decipher(chunk, key, plain);
+      const auto size = Decipher(chunk, key, header_bytes, plain);
       if (!size) return path + ": " + where() + " is damaged";
-      // Chunks carry their place in their nonce; one that moved is damage too.
+      // Chunks carry their place in their nonce, the last one as the last; one that moved, or
+      // a package cut short, is damage too.
       if (index == 0) std::copy_n(chunk.begin(), salt.size(), salt.begin());
-      const CipherNonce nonce = ChunkNonce(salt, index);
+      const bool last = remaining == static_cast<std::int64_t>(at + chunk.size());
+      const CipherNonce nonce = ChunkNonce(salt, index, last);
       if (!std::equal(nonce.begin(), nonce.end(), chunk.begin())) {
         return path + ": " + where() + " is out of place";
       }
@@ -187,7 +189,9 @@ int Create(const CreateRequest& request) {
     std::size_t filled = 0;
     for (std::size_t at = 0; at < *got; at += kChunkPlainSize, ++index) {
       const auto piece = std::span(plain).subspan(at, std::min(kChunkPlainSize, *got - at));
-      filled += Encipher(piece, key, ChunkNonce(salt, index), std::span(chunks).subspan(filled));
+      const bool last = done + static_cast<std::int64_t>(at + piece.size()) == size;
+      filled += Encipher(piece, key, ChunkNonce(salt, index, last), *header_bytes,
+                         std::span(chunks).subspan(filled));
     }
     if (!output->Write(std::span(chunks).first(filled), error)) return fail(error);
     done += static_cast<std::int64_t>(*got);

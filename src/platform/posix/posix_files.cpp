@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "platform/common/text_lines.h"
 #include "platform/posix/whole_file.h"
@@ -111,6 +112,10 @@ bool PosixFiles::WriteTextLines(const std::string& path, const std::vector<std::
 
 bool PosixFiles::RemoveFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
+}
+
+bool PosixFiles::RenameFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool PosixFiles::CreateFolder(const std::string& path) {

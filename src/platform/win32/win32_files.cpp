@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <random>
 
 #include "platform/common/text_lines.h"
 #include "platform/win32/win32_text.h"
@@ -152,6 +151,10 @@ bool Win32Files::RemoveFile(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0;
 }
 
+bool Win32Files::RenameFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool Win32Files::CreateFolder(const std::string& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
@@ -184,30 +187,6 @@ std::string Win32Files::ProgramFolder() {
   const auto separator = module.find_last_of(L"\\/");
   if (separator == std::wstring::npos) return {};
   return Utf8(std::wstring_view(module).substr(0, separator));
-}
-
-std::optional<std::string> Win32Files::MakeWorkFolder() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) return std::nullopt;
-  std::string parent = Utf8(std::wstring_view(temp, length));
-  if (parent.back() != '\\') parent += '\\';
-
-  // The temporary folder is the user's own; a fresh, unguessable name keeps another program
-  // of the same user from preparing the folder in advance.
-  std::random_device random;
-  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = parent + "olma-setup.";
-    for (int i = 0; i < 8; ++i) path += kDigits[random() % 36];
-    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return path;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-bool Win32Files::RemoveFolderIfEmpty(const std::string& path) {
-  return RemoveDirectoryW(Wide(path).c_str()) != 0;
 }
 
 namespace {
