@@ -131,50 +131,51 @@ TEST_F(Win32Desktop, EventRoundsBringUpToDateOnlyWhatChanged) {
   toolkit_.DoEvents();
   GetWindowTextW(button, text, 32);
   EXPECT_STREQ(text, L"Go");
+}
 
-  // What a second start does: the main form (the form the person can close) comes to the
-  // front over the launcher's other forms.
-  TEST_F(Win32Desktop, ASecondStartBringsTheMainFormToTheFront) {
-    Form other;
-    other.caption = form_.caption + " (wait)";
-    toolkit_.ShowForm(other);
-    const HWND other_window = reinterpret_cast<HWND>(toolkit_.Handle(other));
-    ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == other_window; }));
-    BringRunningMainFormToFront();
-    const HWND main_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
-    EXPECT_TRUE(RunUntil([&] { return GetForegroundWindow() == main_window; }));
-    toolkit_.CloseForm(other);
+// What a second start does: the main form (the form the person can close) comes to the
+// front over the launcher's other forms.
+TEST_F(Win32Desktop, ASecondStartBringsTheMainFormToTheFront) {
+  Form other;
+  other.caption = form_.caption + " (wait)";
+  toolkit_.ShowForm(other);
+  const HWND other_window = reinterpret_cast<HWND>(toolkit_.Handle(other));
+  ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == other_window; }));
+  BringRunningMainFormToFront();
+  const HWND main_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
+  EXPECT_TRUE(RunUntil([&] { return GetForegroundWindow() == main_window; }));
+  toolkit_.CloseForm(other);
+}
+
+TEST_F(Win32Desktop, TheWindowListFindsTheFormReadsItsTitleAndClosesIt) {
+  Win32WindowList windows;
+  const WindowHandle found = windows.FindWindow("OlmaForm", form_.caption);
+  EXPECT_EQ(found, toolkit_.Handle(form_));
+  EXPECT_EQ(windows.FindWindow("OlmaForm", form_.caption + " (another)"), 0);
+  EXPECT_EQ(windows.Title(found, 143), form_.caption);
+  EXPECT_EQ(windows.Title(found, 4), "OLMA");
+  EXPECT_EQ(windows.Title(0, 143), "");
+  EXPECT_EQ(windows.NextWindow(0), 0);
+  EXPECT_EQ(windows.PreviousWindow(0), 0);
+
+  // The walk through the z-order from the foreground window reaches the form.
+  bool walked_to_form = false;
+  for (WindowHandle window = windows.StartWindow(); window != 0 && !walked_to_form;
+       window = windows.NextWindow(window)) {
+    walked_to_form = window == found;
   }
-
-  TEST_F(Win32Desktop, TheWindowListFindsTheFormReadsItsTitleAndClosesIt) {
-    Win32WindowList windows;
-    const WindowHandle found = windows.FindWindow("OlmaForm", form_.caption);
-    EXPECT_EQ(found, toolkit_.Handle(form_));
-    EXPECT_EQ(windows.FindWindow("OlmaForm", form_.caption + " (another)"), 0);
-    EXPECT_EQ(windows.Title(found, 143), form_.caption);
-    EXPECT_EQ(windows.Title(found, 4), "OLMA");
-    EXPECT_EQ(windows.Title(0, 143), "");
-    EXPECT_EQ(windows.NextWindow(0), 0);
-    EXPECT_EQ(windows.PreviousWindow(0), 0);
-
-    // The walk through the z-order from the foreground window reaches the form.
-    bool walked_to_form = false;
-    for (WindowHandle window = windows.StartWindow(); window != 0 && !walked_to_form;
-         window = windows.NextWindow(window)) {
-      walked_to_form = window == found;
-    }
-    for (WindowHandle window = windows.StartWindow(); window != 0 && !walked_to_form;
-         window = windows.PreviousWindow(window)) {
-      walked_to_form = window == found;
-    }
-    EXPECT_TRUE(walked_to_form);
-
-    windows.BringToTop(found);
-    windows.SendCloseRequest(found);
-    EXPECT_EQ(closed_, 1);
-    EXPECT_FALSE(form_.loaded);
-    EXPECT_EQ(windows.FindWindow("OlmaForm", form_.caption), 0);
+  for (WindowHandle window = windows.StartWindow(); window != 0 && !walked_to_form;
+       window = windows.PreviousWindow(window)) {
+    walked_to_form = window == found;
   }
+  EXPECT_TRUE(walked_to_form);
+
+  windows.BringToTop(found);
+  windows.SendCloseRequest(found);
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(form_.loaded);
+  EXPECT_EQ(windows.FindWindow("OlmaForm", form_.caption), 0);
+}
 
 }  // namespace
 }  // namespace olma::testing

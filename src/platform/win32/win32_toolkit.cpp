@@ -39,21 +39,25 @@ void SetText(HWND window, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The main form is the one form of the launcher that the person can close.
+BOOL CALLBACK RaiseIfMainForm(HWND window, LPARAM) {
+  wchar_t window_class[32] = {};
+  GetClassNameW(window, window_class, 32);
+  if (std::wstring_view(window_class) != kFormWindowClass || !IsWindowVisible(window) ||
+      (GetWindowLongPtrW(window, GWL_STYLE) & WS_SYSMENU) == 0) {
+    return TRUE;
+  }
+  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  SetForegroundWindow(window);
+  return FALSE;
+}
+
+}  // namespace
+
 void BringRunningMainFormToFront() {
-  // The main form is the one form of the launcher that the person can close.
-  EnumWindows(
-      [](HWND window, LPARAM) -> BOOL {
-        wchar_t window_class[32] = {};
-        GetClassNameW(window, window_class, 32);
-        if (std::wstring_view(window_class) != kFormWindowClass || !IsWindowVisible(window) ||
-            (GetWindowLongPtrW(window, GWL_STYLE) & WS_SYSMENU) == 0) {
-          return TRUE;
-        }
-        if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-        SetForegroundWindow(window);
-        return FALSE;
-      },
-      0);
+  EnumWindows(RaiseIfMainForm, 0);
 }
 
 Win32Toolkit::Win32Toolkit() {
