@@ -67,7 +67,8 @@ void Check(const std::string& name) {
     return;
   }
   Require(written == DocumentBatch::kWritten, "st.bat is written");
-  const auto script = ShellScriptForBatch(batch, kOpener);
+  std::vector<std::string> unopened;
+  const auto script = ShellScriptForBatch(batch, kOpener, unopened);
   Require(script.has_value(), "the batch file can be run");
 
   std::vector<std::vector<std::string>> commands;

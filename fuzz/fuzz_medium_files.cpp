@@ -81,8 +81,22 @@ void Check(FuzzedDataProvider& input) {
     Require(IsTrimmedItem(record.program) && IsTrimmedItem(record.language_flag),
             "each item is one trimmed item between commas and line ends");
   }
-  Require(records.empty() || !records.front().program.starts_with("\xEF\xBB\xBF"),
-          "a byte order mark is not part of the first name");
+  // A byte order mark at the file's start changes nothing (one further on, a second one
+  // too, is text).
+  if (list.starts_with(mark) && !list.substr(mark.size()).starts_with(mark)) {
+    std::ofstream(medium / "FullInst.dat", std::ios::binary | std::ios::trunc)
+        << list.substr(mark.size());
+    const auto unmarked = t.files.ReadTextLines(medium / "FullInst.dat");
+    Require(unmarked.has_value(), "a package list on the medium can be read");
+    const auto unmarked_records = ReadPackageRecords(*unmarked);
+    Require(unmarked_records.size() == records.size(),
+            "a byte order mark adds no item and takes none");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      Require(records[i].program == unmarked_records[i].program &&
+                  records[i].language_flag == unmarked_records[i].language_flag,
+              "a byte order mark is not part of the first name");
+    }
+  }
 }
 
 }  // namespace
