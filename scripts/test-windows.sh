@@ -102,8 +102,8 @@ fi
 if [[ $cpu_flags == *" avx512vl "* && $cpu_flags == *" bmi2 "* ]]; then
   expected_variants+=" AVX-512"
 fi
-ran_variants() {  # log
-  tr -d '\r' <"$1" | grep -qxF "cipher variants: $expected_variants"
+ran_variants() {  # log: read whole, as grep -q would end the pipe early and fail it
+  tr -d '\r' <"$1" | grep -xF "cipher variants: $expected_variants" >/dev/null
 }
 for build in build-win:i686 build-win64:x86_64; do
   folder=${build%:*}
