@@ -69,6 +69,9 @@ if [ -n "$main" ]; then
   # The arrow keys choose German; Tab twice and Space tick Trace, which shows the trace
   # window; Shift+Tab twice leaves the focus on the language box, and Enter, pressed there,
   # presses the start button.
+  # A person first clicks the form (on its revision line, which does nothing) to make it the
+  # active window: the desktop may have left another window active.
+  xdotool mousemove --window "$main" 300 40 click 1
   keys "$main" Up Tab Tab space
   trace=$(window '^Trace$')
   note "trace-window ${trace:+shown}"
