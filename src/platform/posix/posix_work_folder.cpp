@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/work_folder_name.h"
 #include "platform/posix/posix_files.h"
 
 namespace olma {
@@ -16,7 +17,6 @@ namespace {
 
 // olma-setup.PID-XXXXXX: the process's number for a person who looks, six random characters
 // from mkdtemp.
-constexpr std::string_view kWorkFolderPrefix = "olma-setup.";
 constexpr std::size_t kRandomPartSize = 6;
 
 std::string WithoutTrailingSlashes(std::string folder) {
@@ -36,19 +36,10 @@ std::vector<std::string> WorkFolderParents() {
   return parents;
 }
 
+// mkdtemp fills the random part with letters and digits.
 bool IsWorkFolderName(std::string_view name) {
-  if (!name.starts_with(kWorkFolderPrefix)) return false;
-  name.remove_prefix(kWorkFolderPrefix.size());
-  const auto dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos) return false;
-  const std::string_view pid = name.substr(0, dash);
-  const std::string_view random = name.substr(dash + 1);
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_alnum = [&](char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  };
-  return std::all_of(pid.begin(), pid.end(), is_digit) && random.size() == kRandomPartSize &&
-         std::all_of(random.begin(), random.end(), is_alnum);
+  return olma::IsWorkFolderName(name, kRandomPartSize,
+                                "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
 // The folder, opened without following a link, for its lock.

@@ -2,6 +2,7 @@
 #include <random>
 #include <string_view>
 
+#include "platform/common/work_folder_name.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_text.h"
@@ -11,7 +12,6 @@ namespace {
 
 // olma-setup.PID-XXXXXXXX: the process's number for a person who looks, eight random
 // characters that another program of the same user cannot guess in advance.
-constexpr std::string_view kWorkFolderPrefix = "olma-setup.";
 constexpr std::size_t kRandomPartSize = 8;
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 // Inside every work folder while its launcher runs.
@@ -28,17 +28,7 @@ std::optional<std::string> TemporaryFolder() {
 }
 
 bool IsWorkFolderName(std::string_view name) {
-  if (!name.starts_with(kWorkFolderPrefix)) return false;
-  name.remove_prefix(kWorkFolderPrefix.size());
-  const auto dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos) return false;
-  const std::string_view pid = name.substr(0, dash);
-  const std::string_view random = name.substr(dash + 1);
-  const std::string_view digits(kDigits);
-  return std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-         random.size() == kRandomPartSize && std::all_of(random.begin(), random.end(), [&](char c) {
-           return digits.find(c) != std::string_view::npos;
-         });
+  return olma::IsWorkFolderName(name, kRandomPartSize, kDigits);
 }
 
 // The folder's mark, open for this handle alone and deleted with it. CREATE_NEW makes it in
