@@ -255,9 +255,15 @@ class Runner:
         for fragment in map(filled, expect.get("out", [])):
             if fragment not in out:
                 failures.append(f"standard output lacks {fragment!r}:\n{out[-2000:]}")
+        # In the order given: each after the one before.
+        at = 0
         for fragment in map(filled, expect.get("err", [])):
-            if fragment not in err:
-                failures.append(f"standard error lacks {fragment!r}")
+            found = err.find(fragment, at)
+            if found < 0:
+                where = "" if fragment not in err else " after the fragment before it"
+                failures.append(f"standard error lacks {fragment!r}{where}")
+            else:
+                at = found + len(fragment)
         for fragment in map(filled, expect.get("no_err", [])):
             if fragment in err:
                 failures.append(f"standard error has {fragment!r}")

@@ -82,8 +82,7 @@ class WineMachine:
         os.symlink("/proc", os.path.join(self.prefix, "dosdevices", FULL_DRIVE))
 
     def finish(self):
-        self.import_reg(self.work, "own", self.forget_sections("own"))
-        self.import_reg(self.work, "other", self.forget_sections("other"))
+        self.run_batch(self.work, self.forget_lines())
         self.end_session()
         drive = os.path.join(self.prefix, "dosdevices", FULL_DRIVE)
         if os.path.islink(drive):
@@ -97,25 +96,39 @@ class WineMachine:
         # A drive on /proc, which has no free space at all.
         return FULL_DRIVE.upper() + "\\OLMA\\"
 
-    def import_reg(self, folder, view, sections):
+    def write_reg(self, folder, view, sections):
         path = os.path.join(folder, f"import-{view}.reg")
         with open(path, "wb") as file:
             file.write(outcome.UTF16_BOM + outcome.reg_text(sections).encode("utf-16-le"))
+        return path
+
+    def import_reg(self, folder, view, sections):
+        path = self.write_reg(folder, view, sections)
         self.wine("reg", "import", self.native(path), VIEW_SWITCHES[view], check=True)
 
-    def forget_sections(self, view):
-        """Deletions of what earlier scenarios may have written in a view."""
-        sections = [("-HKEY_LOCAL_MACHINE\\SOFTWARE\\Morvelia", {})]
-        if view == "own":
-            sections.append(("-" + PLAYED_VERSION_KEY, {}))
-        sections += [(f"-{UNINSTALL_KEY}\\{name}", {}) for name in sorted(self.uninstall_names)]
-        return sections
+    def run_batch(self, folder, lines):
+        """Registry work as one batch: one Wine process where each line would be one."""
+        path = os.path.join(folder, "registry.bat")
+        with open(path, "w", newline="\r\n") as batch:
+            batch.write("@echo off\n" + "\n".join(lines) + "\nexit /b 0\n")
+        self.wine("cmd", "/c", self.native(path), check=True)
+
+    def forget_lines(self):
+        """Deletions of what earlier scenarios may have written, in each view by its own
+        switch: Wine's reg import deletes in the 32-bit view whatever view it is given."""
+        keys = [r"HKLM\SOFTWARE\Morvelia"]
+        keys += [f"{UNINSTALL_KEY}\\{name}" for name in sorted(self.uninstall_names)]
+        lines = [f'reg delete "{key}" /f {VIEW_SWITCHES[view]} >nul 2>&1'
+                 for key in keys for view in self.views]
+        lines.append(f'reg delete "{PLAYED_VERSION_KEY}" /f >nul 2>&1')
+        return lines
 
     def prepare(self, place, values, uninstall, system, raw_lines=()):
         if raw_lines:
             raise ValueError("a Wine registry takes no lines that its editor would not write")
+        lines = self.forget_lines()
         for view in self.views:
-            sections = self.forget_sections(view)
+            sections = []
             if view == "own":
                 sections.append((PRODUCT_KEY, values))
                 if PLAYED_VERSIONS[system]:
@@ -124,7 +137,12 @@ class WineMachine:
                 if entry["view"] == view:
                     sections.append((f"{UNINSTALL_KEY}\\{entry['name']}",
                                      {"UninstallString": entry["uninstaller"]}))
-            self.import_reg(place.root, view, sections)
+            if sections:
+                path = self.write_reg(place.root, view, sections)
+                # Wine's cmd takes "||" after a program as a failure whatever it ended with.
+                lines += [f'reg import "{self.native(path)}" {VIEW_SWITCHES[view]} >nul 2>&1',
+                          "if errorlevel 1 exit /b 1"]
+        self.run_batch(place.root, lines)
         self.uninstall_names |= {entry["name"] for entry in uninstall}
         for name in self.work_folders(place):
             shutil.rmtree(os.path.join(self.temp, name), ignore_errors=True)
