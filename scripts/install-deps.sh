@@ -8,7 +8,7 @@ foreign_architecture=
 case "$group" in
   linux)
     packages=(
-      cmake make g++ pkg-config
+      cmake make g++ pkg-config python3
       libgtest-dev libgmock-dev libbenchmark-dev
       clang clang-format libclang-rt-14-dev
       libsodium-dev openssl
@@ -21,7 +21,7 @@ case "$group" in
     # The shipped programs are 32-bit; the 64-bit build is kept and tested too. 32-bit Wine
     # runs the 32-bit programs in a 64-bit prefix, as WoW64 runs them on 64-bit Windows.
     packages=(
-      cmake make mingw-w64-tools googletest xvfb xdotool x11-utils netpbm
+      cmake make mingw-w64-tools googletest python3 xvfb xdotool x11-utils netpbm
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
       wine wine64 wine32:i386

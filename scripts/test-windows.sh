@@ -2,17 +2,15 @@
 # Builds the Windows programs and their unit tests with mingw-w64, for i686 (build-win: the
 # programs that ship) and for x86_64 (build-win64), and runs them under Wine: both builds' unit
 # tests (olma_tests.exe, on a virtual display; the 32-bit one in the 64-bit prefix, as WoW64
-# runs it), then on the i686 programs their own checks (32-bit, static, resources),
-# --version, --help and /?, wrong command lines, a run on a medium without and with a
+# runs it), the scenario table (tests/scenarios) on the shipped launcher, then on the i686
+# programs their own checks (32-bit, static, resources), a run on a medium without and with a
 # Data.dat packed on Linux, check-medium on it, unattended hand-offs (also by /quiet with a
-# log, arguments after -- and the setup program's 3010 passed on), without a display and
-# then through real windows on a virtual display, whose setup program records how it was
-# called and whose registry values are read back with Wine's reg; the forms' fit at 96 and
-# 192 dots per inch, the main form worked by keys on Wine's desktop, a second copy, and a
-# medium and a log whose names go beyond ASCII. Pictures of the forms and a verdict box are
-# kept in build-win/gui-artifacts. Needs
-# "scripts/install-deps.sh windows"; builds the Linux olma-pack it packs with and the Linux
-# ipc-host-sim that the windowed run asks.
+# log and the setup program's 3010 passed on), without a display and then through real
+# windows on a virtual display, whose setup program records how it was called; the forms' fit
+# at 96 and 192 dots per inch, the main form worked by keys on Wine's desktop, a second copy,
+# and a medium and a log whose names go beyond ASCII. Pictures of the forms and a verdict box
+# are kept in build-win/gui-artifacts. Needs "scripts/install-deps.sh windows"; builds the
+# Linux olma-pack it packs with and the Linux ipc-host-sim that the windowed run asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -135,6 +133,12 @@ for picture in "$artifacts"/*.bmp; do
   bmptopnm "$picture" 2>/dev/null | pnmtopng >"${picture%.bmp}.png" && rm -f "$picture"
 done
 
+# The scenario table (tests/scenarios), the same as the Linux launcher runs, here against the
+# shipped olma-setup.exe in this prefix, its searches in network namespaces of its own.
+check "the scenarios pass on the Windows launcher" \
+  python3 tests/scenarios/run_scenarios.py windows --build build-win --tools build \
+  --prefix "$WINEPREFIX"
+
 # The shipped programs are 32-bit, for every Windows; the other build is 64-bit.
 file_format() {  # objdump, program, format
   "$1" -f "$2" | grep -qE "file format $3\$"
@@ -254,20 +258,6 @@ run_setup() {  # folder, then the options; sets status, out and err
   err=$(tr -d '\r' <"$work/err")
 }
 
-run_setup "$work" --version
-check "--version exits 0 and names revision 4435" \
-  test "$status" -eq 0 -a -n "$(grep -F 'revision 4435' <<<"$out")"
-run_setup "$work" --help
-check "--help shows the options" test "$status" -eq 0 -a -n "$(grep -F -- '--unattended' <<<"$out")"
-run_setup "$work" --ui sideways
-check "a wrong command line exits 64 with its reason" \
-  test "$status" -eq 64 -a -n "$(grep -F -- '--ui must be' <<<"$err")"
-run_setup "$work" '/?'
-check "/? shows the switches" test "$status" -eq 0 -a -n "$(grep -F -- '/passive' <<<"$out")"
-run_setup "$work" /LANG:fr
-check "a wrong switch exits 64 naming it" \
-  test "$status" -eq 64 -a -n "$(grep -F -- '/LANG:fr' <<<"$err")"
-
 # The launcher searches for its IPC host by broadcast unless the registry names a fixed
 # address: it is told the loopback address of the Windows ipc-host-sim, so that nothing
 # leaves this machine. The host answers as a W5100 (type number 2 in the status word).
@@ -292,10 +282,8 @@ if ! loopback_only || [ -z "$host_port" ]; then
   exit 1
 fi
 
-# A medium without Data.dat: the package verdict ends the run.
+# A medium without Data.dat, run with and without a desktop to make windows on.
 mkdir -p "$work/empty"
-run_setup "$work/empty" --ui none --machine ignored
-check "without Data.dat the run ends with status 2" test "$status" -eq 2
 # Without a display Wine can make no window: --ui gui says so, the default runs headless.
 run_setup "$work/empty" --ui gui
 check "--ui gui without a desktop exits 64 with its reason" \
@@ -342,24 +330,6 @@ check "the host's status is asked over Windows Sockets" grep -qF "status request
 check "the launcher reads the host's status word" grep -qF "IPCType=W5100" <<<"$err"
 check "WMI names the operating system" grep -qE "Caption: Microsoft Windows" <<<"$err"
 
-# Uninstall entries of older revisions in both registry views, and one of this revision.
-uninstall='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
-mkdir -p "$work/old32" "$work/old64" "$work/current"
-for folder in old32 old64 current; do
-  touch "$work/$folder/unins000.exe" "$work/$folder/unins000.ini"
-done
-add_entry() {  # view, name, folder
-  wine reg add "$uninstall\\$2" /v UninstallString /t REG_SZ \
-    /d "$(winepath -w "$work/$3/unins000.exe")" "/reg:$1" /f >/dev/null 2>&1
-}
-add_entry 32 "OLMA 5.1 Rev 4001" old32
-add_entry 64 "OLMA 5.2 Rev 4102" old64
-add_entry 32 "OLMA 5.3 Rev 4435" current
-has_entry() {  # view, name
-  wine reg query "$uninstall\\$2" "/reg:$1" >/dev/null 2>&1
-}
-lacks_entry() { ! has_entry "$@"; }
-
 # The product folder on a drive of its own (P:), the medium on another (Z:): measuring the
 # free space of P: must leave the current folder on the medium, where the installation guide
 # is looked up. Documents of its type open with the recording program, never with a viewer
@@ -384,12 +354,6 @@ guide_in_medium() {
 check "with Prog_Path on another drive the guide is found in the medium's folder" guide_in_medium
 check "the free space of the product folder's drive is measured" \
   test -z "$(grep -F 'free Space of' <<<"$err")"
-check "an older revision's entry goes from the 32-bit view" lacks_entry 32 "OLMA 5.1 Rev 4001"
-check "an older revision's entry goes from the 64-bit view" lacks_entry 64 "OLMA 5.2 Rev 4102"
-check "this revision's entry stays" has_entry 32 "OLMA 5.3 Rev 4435"
-check "the older uninstallers' files go" \
-  test ! -e "$work/old32/unins000.exe" -a ! -e "$work/old64/unins000.ini"
-check "this revision's uninstaller stays" test -e "$work/current/unins000.exe"
 check "an unattended hand-off ends with status 0" test "$status" -eq 0
 check "the setup program was called with /l=German" grep -qF "install.exe /l=German" "$work/call.txt"
 
@@ -398,21 +362,6 @@ reg_value() {  # name, expected type and data as reg shows them
     grep -qE "^ +$1 +$2 +$3\$"
 }
 check "registry: Sprache is GE" reg_value Sprache REG_SZ GE
-while read -r name value; do
-  check "registry: $name is $value" reg_value "$name" REG_DWORD "$(printf '0x%x' "$value")"
-done <<'VALUES'
-Timeout_DSP_Audiom 560
-Timeout_DSP_SPR 1600
-Timeout_DSP_Std 640000
-Timeout_IP_Audiom 350
-Timeout_IP_SPR 1000
-Timeout_IP_Std 400000
-WS_Send_Wait_Aud 0
-WS_Send_Wait_Std 0
-Poll_Aud 0
-WS_Timeout_Status_Request 500
-WS_Send_Old_Version 0
-VALUES
 
 # Switches as distribution tools pass them: no window, a log, English, and arguments for the
 # setup program after --, which follow " /l=English" quoted by the Windows rules.
@@ -420,8 +369,6 @@ rm -f "$work/call.txt" "$work/quiet.log"
 run_setup "$work/medium" /QUIET "/log=$(winepath -w "$work/quiet.log")" /lang:EN -- \
   /VERYSILENT "two words"
 check "/quiet /log= /lang:EN -- ends with status 0" test "$status" -eq 0
-check "the arguments after -- follow /l=English, quoted" \
-  grep -qF 'install.exe /l=English /VERYSILENT "two words"' "$work/call.txt"
 quiet_log=$(tr -d '\r' <"$work/quiet.log" 2>/dev/null || true)
 stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} '
 check "the log's first line names revision, command line and computer" \

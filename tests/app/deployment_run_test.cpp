@@ -77,27 +77,6 @@ TEST_F(Deployment, QuietInstallPassesArgumentsAndLogsWithTimes) {
   EXPECT_NE(run.err.find("\ntrace: install ini gefunden\n"), std::string::npos) << run.err;
 }
 
-// Distribution tools read the setup program's code; the log's last line says whose it is.
-TEST_F(Deployment, SetupProgramsExitCodeReachesTheCaller) {
-  ASSERT_NE(host.port(), 0);
-  const struct {
-    int setup_exit;
-    int status;
-    const char* last_line;
-  } cases[] = {
-      {3, 3, "Exit code 3: the setup program's"},
-      {255, 255, "Exit code 255: the setup program's"},
-      {0, 0, "Exit code 0: the launcher's own"},
-  };
-  for (const auto& c : cases) {
-    const auto run = Run("/quiet /log '" + base / "codes.log" + "'", c.setup_exit);
-    EXPECT_EQ(run.status, c.status) << c.setup_exit << "\n" << run.err;
-    const auto log = Lines(base.Read("codes.log"));
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find(c.last_line), std::string::npos) << log.back();
-  }
-}
-
 // A computer without a program that opens documents: the read-me is named, not failed.
 TEST_F(Deployment, WithoutADocumentOpenerTheTraceNamesTheReadMe) {
   ASSERT_NE(host.port(), 0);
@@ -111,40 +90,6 @@ TEST_F(Deployment, WithoutADocumentOpenerTheTraceNamesTheReadMe) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("[message box]"), std::string::npos) << run.err;
-}
-
-TEST_F(Deployment, HelpSwitchesShowTheUsage) {
-  for (const std::string help : {"/?", "-?", "/HELP", "-help"}) {
-    const auto run = Run("'" + help + "'");
-    EXPECT_EQ(run.status, 0) << help << "\n" << run.err;
-    EXPECT_NE(run.out.find("/quiet"), std::string::npos) << help << "\n" << run.out;
-  }
-}
-
-TEST_F(Deployment, WrongSwitchExits64WithOneLine) {
-  for (const std::string wrong : {"/lang:FR", "/install", "/log"}) {
-    const auto run = Run(wrong);
-    EXPECT_EQ(run.status, 64) << wrong;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(wrong), std::string::npos) << run.err;
-  }
-}
-
-// /passive asks for the windows: without a display that is a wrong command line, as --ui gui.
-TEST_F(Deployment, PassiveWithoutADisplayExits64) {
-  const auto run = Run("/passive");
-  EXPECT_EQ(run.status, 64) << run.err;
-}
-
-TEST_F(Deployment, LanguageSwitchChoosesTheSetupProgramsLanguage) {
-  ASSERT_NE(host.port(), 0);
-  for (const auto& [option, expected] :
-       {std::pair{"/lang:DE", "/l=German\n"}, std::pair{"-LANG:ge", "/l=German\n"},
-        std::pair{"/lang:en", "/l=English\n"}}) {
-    const auto run = Run(std::string("/quiet ") + option);
-    EXPECT_EQ(run.status, 0) << option << "\n" << run.err;
-    EXPECT_EQ(base.Read("setup-args"), expected) << option;
-  }
 }
 
 }  // namespace

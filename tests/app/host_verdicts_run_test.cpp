@@ -2,7 +2,6 @@
 // person is shown, what the answers do, and how the run ends.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "fakes/test_launcher.h"
 #include "net/host_sim_process.h"
 #include "net/one_connection_relay.h"
-#include "platform/loopback.h"
 
 namespace olma {
 namespace {
@@ -29,13 +27,6 @@ constexpr char kAcceptedSystem[] =
     R"("OSArchitecture": "64-Bit", "OSLanguage": 1031}]})";
 
 // Each box as its caption, its first line and the answer it got.
-constexpr char kNoHostYes[] = "No IPC found: Coud not find the IPC host. -> Yes";
-constexpr char kNoHostNo[] = "No IPC found: Coud not find the IPC host. -> No";
-constexpr char kSc12Yes[] = "Wrong IPC: This OLMA Version did not -> Yes";
-constexpr char kSc12No[] = "Wrong IPC: This OLMA Version did not -> No";
-constexpr char kSc13Yes[] = "Wrong IPC: This OLMA Version is not -> Yes";
-constexpr char kSc13No[] = "Wrong IPC: This OLMA Version is not -> No";
-
 std::vector<std::string> BoxesShown(const std::string& printed) {
   std::vector<std::string> boxes;
   std::istringstream lines(printed);
@@ -57,121 +48,35 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-enum class Host {
-  kNone,           // nothing listens on the port
-  kAnswering,      // the simulator answers every search
-  kAnsweringOnce,  // the simulator answers the first search; the port is closed after it
-};
+// The other hosts with each answer are scenarios of the table (tests/scenarios); this one
+// needs a host that answers once only. The repeated search cannot connect, so IPC_Type keeps
+// SC12 and its box comes again.
+TEST(HostVerdictsRun, AnSc12GoneAfterItsFirstAnswerShowsItsBoxAgain) {
+  TempFolder medium;
+  TempFolder machine;
+  medium.Write("Data.dat", testing::PackageBytes("program"));
+  machine.Write("system.json", kAcceptedSystem);
+  const testing::HostSimProcess host({"--status", "0"});
+  ASSERT_NE(host.port(), 0);
+  const testing::OneConnectionRelay relay(host.port());
+  machine.Write("HKLM.reg", testing::LoopbackHostStore("\"Port\"=\"" +
+                                                       std::to_string(relay.port()) + "\"\r\n"));
 
-struct HostCase {
-  std::string name;
-  Host host;
-  std::string status_word;
-  std::string answers;
-  std::vector<std::string> boxes;
-  int status;
-  int searches;
-  int status_requests;  // that reached the host
-  std::string report;   // the traced status report, when one is made
-};
-
-TEST(HostVerdictsRun, EachHostWithEachAnswer) {
-  const std::string sc12_report =
-      "Results for:127.0.0.1\\nIPC_Status=0x0  \\nIPCType=SC12 (10MB Speed) \\n"
-      "UplinkSpeed: 10 MB";
-  const std::string sc13_report =
-      "Results for:127.0.0.1\\nIPC_Status=0x200  \\nIPCType=SC13 (100MB Speed) \\n"
-      "UplinkSpeed: 100 MB";
-  const HostCase cases[] = {
-      {"no host: Yes searches again, then No goes on to the main form",
-       Host::kNone,
-       "",
-       "--answer 'No IPC found=Yes'",
-       {kNoHostYes, kNoHostNo},
-       5,
-       2,
-       0,
-       ""},
-      // A word of 0 keeps the polling going to its end.
-      {"SC12: No ends", Host::kAnswering, "0", "", {kSc12No}, 4, 1, 11, sc12_report},
-      // The repeated search cannot connect, so IPC_Type keeps SC12 and its box comes again.
-      {"SC12: Yes, then no host, then No ends",
-       Host::kAnsweringOnce,
-       "0",
-       "--answer 'Wrong IPC=Yes'",
-       {kSc12Yes, kSc12No},
-       4,
-       2,
-       11,
-       sc12_report},
-      {"SC13: Yes installs without searching again",
-       Host::kAnswering,
-       "0x200",
-       "--answer 'Wrong IPC=Yes'",
-       {kSc13Yes},
-       5,
-       1,
-       1,
-       sc13_report},
-      {"SC13: No ends", Host::kAnswering, "0x200", "", {kSc13No}, 4, 1, 1, sc13_report},
-      {"W5100: no box",
-       Host::kAnswering,
-       "0x400",
-       "",
-       {},
-       5,
-       1,
-       1,
-       "Results for:127.0.0.1\\nIPC_Status=0x400  \\nIPCType=W5100 (100MB Speed) \\n"
-       "UplinkSpeed: 100 MB"},
-      // Type number 3 names no host processor: judged as no host at all.
-      {"unknown type: no host, No goes on",
-       Host::kAnswering,
-       "0x600",
-       "",
-       {kNoHostNo},
-       5,
-       1,
-       1,
-       "Results for:127.0.0.1\\nIPC_Status=0x600  \\n\\nUplinkSpeed: 100 MB"},
-  };
-  for (const HostCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder medium;
-    TempFolder machine;
-    medium.Write("Data.dat", testing::PackageBytes("program"));
-    machine.Write("system.json", kAcceptedSystem);
-    std::optional<testing::HostSimProcess> host;
-    std::optional<testing::OneConnectionRelay> relay;
-    std::uint16_t port = testing::ClosedLoopbackPort();
-    if (c.host != Host::kNone) {
-      host.emplace(std::vector<std::string>{"--status", c.status_word});
-      ASSERT_NE(host->port(), 0);
-      port = host->port();
-    }
-    if (c.host == Host::kAnsweringOnce) {
-      relay.emplace(port);
-      port = relay->port();
-    }
-    machine.Write("HKLM.reg",
-                  testing::LoopbackHostStore("\"Port\"=\"" + std::to_string(port) + "\"\r\n"));
-
-    const auto run = RunIn(
-        medium.path(), kLauncher + " --ui none --machine '" + machine.path() + "' " + c.answers);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(BoxesShown(run.err), c.boxes) << run.err;
-    EXPECT_EQ(CountOf(run.err, "trace: Fixed_IP_ADRESS:::127.0.0.1\n"), c.searches);
-    // The box names the host settings that the search was given.
-    EXPECT_EQ(CountOf(run.err, "  OLMA_IP=127.0.0.1 Port=" + std::to_string(port) + "\n"),
-              CountOf(run.err, "[message box] No IPC found\n"));
-    EXPECT_EQ(CountOf(run.err, "trace: Results for:"), c.report.empty() ? 0 : 1) << run.err;
-    if (!c.report.empty()) {
-      EXPECT_NE(run.err.find("trace: " + c.report + "\n"), std::string::npos) << run.err;
-    }
-    if (host) {
-      EXPECT_EQ(host->CountLines(": status request"), c.status_requests) << host->Log();
-    }
-  }
+  const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
+                                            "' --answer 'Wrong IPC=Yes'");
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(BoxesShown(run.err), (std::vector<std::string>{
+                                     "Wrong IPC: This OLMA Version did not -> Yes",
+                                     "Wrong IPC: This OLMA Version did not -> No"}))
+      << run.err;
+  EXPECT_EQ(CountOf(run.err, "trace: Fixed_IP_ADRESS:::127.0.0.1\n"), 2);
+  EXPECT_EQ(CountOf(run.err, "trace: Results for:"), 1) << run.err;
+  EXPECT_NE(run.err.find("trace: Results for:127.0.0.1\\nIPC_Status=0x0  \\nIPCType=SC12 (10MB "
+                         "Speed) \\nUplinkSpeed: 10 MB\n"),
+            std::string::npos)
+      << run.err;
+  // A word of 0 keeps the polling going to its end.
+  EXPECT_EQ(host.CountLines(": status request"), 11) << host.Log();
 }
 
 // The headless toolkit noting in order when the trace window opens or closes and when a box

@@ -19,41 +19,6 @@ using testing::TempFolder;
 
 const std::string kLauncher = OLMA_SETUP_BINARY;
 
-TEST(LauncherRun, HeadlessRunTracesSettingsAndEndsClosedWithoutStart) {
-  TempFolder medium;
-  TempFolder machine;
-  medium.Write("install.ini", "[Setup]\r\nCheck_OS_Version=0\r\n");
-  medium.Write("Data.dat", testing::PackageBytes("program"));
-  machine.Write("HKLM.reg", testing::LoopbackHostStore(testing::ClosedPortValue()));
-  const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
-                                            "' --log '" + medium.path() + "/trace.log'");
-  EXPECT_EQ(run.status, 5) << run.err;
-  for (const std::string& line :
-       {"trace: AktPath=" + medium.path() + "/Install.ini",
-        std::string("trace: install ini gefunden"), std::string("trace: Check_OS_Version = 0")}) {
-    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
-  }
-  std::ostringstream log;
-  log << std::ifstream(medium / "trace.log").rdbuf();
-  EXPECT_NE(log.str().find("install ini gefunden\n"), std::string::npos) << log.str();
-}
-
-TEST(LauncherRun, MissingPackageEndsWithStatus2) {
-  TempFolder medium;
-  TempFolder machine;
-  const auto run =
-      RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() + "'");
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_NE(run.err.find("[message box] Error\n  Wrong install.dat\n"), std::string::npos);
-}
-
-TEST(LauncherRun, WrongCommandLineExits64WithOneLine) {
-  TempFolder folder;
-  const auto run = RunIn(folder.path(), kLauncher + " --ui sideways");
-  EXPECT_EQ(run.status, 64);
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-}
-
 // Without a display the desktop cannot be had: asked for, it is a wrong command line; on
 // auto the launcher runs without windows.
 TEST(LauncherRun, UiChoiceWithoutADisplay) {
@@ -123,16 +88,6 @@ TEST(LauncherRun, ASecondCopyEndsWithStatus8WhileTheFirstRuns) {
   EXPECT_EQ(
       RunIn(base / "medium", kLauncher + " --ui none --machine '" + base / "machine" + "'").status,
       5);
-}
-
-TEST(LauncherRun, HelpAndVersion) {
-  TempFolder folder;
-  const auto help = RunIn(folder.path(), kLauncher + " --help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--unattended"), std::string::npos);
-  const auto version = RunIn(folder.path(), kLauncher + " --version");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "olma-setup revision 4435, built 03.01.2020\n");
 }
 
 }  // namespace

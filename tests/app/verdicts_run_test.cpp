@@ -3,7 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "fakes/box_log.h"
 #include "fakes/loopback_store.h"
 #include "fakes/package_bytes.h"
 #include "fakes/run_program.h"
@@ -12,7 +11,6 @@
 namespace olma {
 namespace {
 
-using testing::BoxCaptions;
 using testing::RunIn;
 using testing::TempFolder;
 
@@ -43,15 +41,6 @@ struct VerdictRun : ::testing::Test {
   TempFolder machine;
 };
 
-TEST_F(VerdictRun, ARejectedSystemEndsWithStatus3AndRecordsItsVersion) {
-  machine.Write("system.json", SystemJson("Microsoft Windows 7 Home Premium", "64-Bit"));
-  const auto run = Run();
-  EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_EQ(BoxCaptions(run.err), std::vector<std::string>{"Wrong OS"});
-  EXPECT_NE(run.err.find("trace: Not the right OS system!\n"), std::string::npos);
-  EXPECT_NE(StoredText().find("\"Win_Version\"=dword:00000007"), std::string::npos) << StoredText();
-}
-
 TEST_F(VerdictRun, WithoutSystemJsonThisLinuxIsNoWindows) {
   const auto run = Run();
   EXPECT_EQ(run.status, 3) << run.err;
@@ -67,27 +56,6 @@ TEST_F(VerdictRun, ABrokenSystemJsonIsTracedAndRejected) {
                          "/system.json: line 1 column 28: "),
             std::string::npos)
       << run.err;
-}
-
-TEST_F(VerdictRun, AnAcceptedSystemGoesOnToTheHostVerdicts) {
-  machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
-  const auto run = Run("--answer 'No IPC found=Yes'");
-  EXPECT_EQ(run.status, 5) << run.err;
-  EXPECT_EQ(BoxCaptions(run.err), (std::vector<std::string>{"No IPC found", "No IPC found"}));
-  EXPECT_NE(run.err.find("trace:   Selected language = GE\n"), std::string::npos);
-  EXPECT_NE(run.err.find("trace: Installation can start\n"), std::string::npos);
-}
-
-TEST_F(VerdictRun, TooLittleDiskSpaceEndsWithStatus7WhenNobodyIsThere) {
-  machine.Write("system.json", SystemJson("Microsoft Windows 10 Pro", "64-Bit"));
-  // /proc has no free space at all.
-  machine.Write("HKLM.reg", testing::LoopbackHostStore(testing::ClosedPortValue() +
-                                                       "\"Prog_Path\"=\"/proc/olma\"\r\n"));
-  const auto run = Run();
-  EXPECT_EQ(run.status, 7) << run.err;
-  EXPECT_EQ(BoxCaptions(run.err),
-            (std::vector<std::string>{"No IPC found", "Disk Space too small"}));
-  EXPECT_NE(run.err.find("  Free Space is:0.00 kB\n"), std::string::npos) << run.err;
 }
 
 // A console whose input has ended has nobody to free space either; the run must not go

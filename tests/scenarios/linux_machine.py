@@ -61,7 +61,8 @@ class LinuxMachine:
 
     def prepare(self, place, values, uninstall, system, raw_lines=()):
         place.machine = os.path.join(place.root, "machine")
-        place.temp = os.path.join(place.root, "temp")
+        # A blank in the temporary folder's name, as in many a user's.
+        place.temp = os.path.join(place.root, "user temp")
         os.makedirs(place.machine)
         os.makedirs(place.temp)
         # Lines that no registry editor would write follow the product key's values.

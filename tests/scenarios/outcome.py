@@ -81,9 +81,11 @@ def program_name(path):
 
 def call_text(args):
     """A call as the scenarios name it: the program's file name, then the arguments, those
-    with blanks in quotes."""
+    with blanks or quotes in quotes, their quotes as \"."""
     shown = [program_name(args[0])]
-    shown += [f'"{arg}"' if " " in arg or arg == "" else arg for arg in args[1:]]
+    for arg in args[1:]:
+        plain = arg and not any(c in arg for c in ' "')
+        shown.append(arg if plain else '"' + arg.replace('"', '\\"') + '"')
     return " ".join(shown)
 
 

@@ -267,6 +267,8 @@ class Runner:
         for fragment in map(filled, expect.get("no_err", [])):
             if fragment in err:
                 failures.append(f"standard error has {fragment!r}")
+        if "err_lines" in expect:
+            differs("lines of standard error", expect["err_lines"], err.count("\n"))
         for fragment, count in expect.get("counts", {}).items():
             differs(f"times standard error has {fragment!r}", count, err.count(filled(fragment)))
         if "boxes" in expect:

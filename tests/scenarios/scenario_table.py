@@ -23,6 +23,7 @@ KEYS = {
         "status": None, "out": None, "err": None, "no_err": None, "boxes": None,
         "calls": None, "opened": None, "values": "any", "absent_values": None,
         "host_requests": None, "counts": "any", "log": None, "first_status": None,
+        "err_lines": None,
     },
     "skip": None,
     "variants": None,
