@@ -65,9 +65,9 @@ TEST(HostVerdictsRun, AnSc12GoneAfterItsFirstAnswerShowsItsBoxAgain) {
   const auto run = RunIn(medium.path(), kLauncher + " --ui none --machine '" + machine.path() +
                                             "' --answer 'Wrong IPC=Yes'");
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(BoxesShown(run.err), (std::vector<std::string>{
-                                     "Wrong IPC: This OLMA Version did not -> Yes",
-                                     "Wrong IPC: This OLMA Version did not -> No"}))
+  EXPECT_EQ(BoxesShown(run.err),
+            (std::vector<std::string>{"Wrong IPC: This OLMA Version did not -> Yes",
+                                      "Wrong IPC: This OLMA Version did not -> No"}))
       << run.err;
   EXPECT_EQ(CountOf(run.err, "trace: Fixed_IP_ADRESS:::127.0.0.1\n"), 2);
   EXPECT_EQ(CountOf(run.err, "trace: Results for:"), 1) << run.err;
