@@ -589,5 +589,5 @@ check "the progress form and the message box paint while a large program is unpa
 
 size=$(stat -c %s "$setup_exe")
 echo "olma-setup.exe: $size bytes"
-echo "windows: $passed passed, $failed failed"
+echo "test-windows.sh: $passed checks passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -292,6 +292,9 @@ class Runner:
         differs("calls of the setup programs", expect.get("calls", []), calls)
         differs("documents opened", [filled(d) for d in expect.get("opened", [])], opened)
 
+        for fragment in map(filled, expect.get("host_log", [])):
+            if not any(fragment in host.text() for host in hosts):
+                failures.append(f"no host's log has {fragment!r}")
         if "host_requests" in expect:
             differs("status requests the host received", expect["host_requests"],
                     sum(host.count("status request") for host in hosts))

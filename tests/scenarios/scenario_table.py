@@ -23,7 +23,7 @@ KEYS = {
         "status": None, "out": None, "err": None, "no_err": None, "boxes": None,
         "calls": None, "opened": None, "values": "any", "absent_values": None,
         "host_requests": None, "counts": "any", "log": None, "first_status": None,
-        "err_lines": None,
+        "err_lines": None, "host_log": None,
     },
     "skip": None,
     "variants": None,

@@ -147,6 +147,31 @@ TEST_F(Win32Desktop, ASecondStartBringsTheMainFormToTheFront) {
   toolkit_.CloseForm(other);
 }
 
+// A box open over the main form: the second start brings the box, which the person must
+// answer first, not the disabled form behind it.
+TEST_F(Win32Desktop, ASecondStartBringsTheMainFormsOpenBoxToTheFront) {
+  const HWND main_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
+  const HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, L"STATIC", L"box", WS_POPUP | WS_CAPTION,
+                                   10, 10, 200, 100, main_window, nullptr, nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  ShowWindow(box, SW_SHOW);
+  SetForegroundWindow(box);
+  ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == box; }));
+  EnableWindow(main_window, FALSE);
+  Form other;
+  other.caption = form_.caption + " (wait)";
+  toolkit_.ShowForm(other);
+  const HWND other_window = reinterpret_cast<HWND>(toolkit_.Handle(other));
+  ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == other_window; }));
+
+  BringRunningMainFormToFront();
+
+  EXPECT_TRUE(RunUntil([&] { return GetForegroundWindow() == box; }));
+  EnableWindow(main_window, TRUE);
+  DestroyWindow(box);
+  toolkit_.CloseForm(other);
+}
+
 TEST_F(Win32Desktop, TheWindowListFindsTheFormReadsItsTitleAndClosesIt) {
   Win32WindowList windows;
   const WindowHandle found = windows.FindWindow("OlmaForm", form_.caption);

@@ -41,7 +41,9 @@ void SetText(HWND window, const std::string& text) {
 
 namespace {
 
-// The main form is the one form of the launcher that the person can close.
+// The main form is the one form of the launcher that the person can close. While a box of
+// its own is open, the form is disabled and the box is what the person must answer: the box
+// comes to the front.
 BOOL CALLBACK RaiseIfMainForm(HWND window, LPARAM) {
   wchar_t window_class[32] = {};
   GetClassNameW(window, window_class, 32);
@@ -50,7 +52,7 @@ BOOL CALLBACK RaiseIfMainForm(HWND window, LPARAM) {
     return TRUE;
   }
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-  SetForegroundWindow(window);
+  SetForegroundWindow(GetLastActivePopup(window));
   return FALSE;
 }
 
