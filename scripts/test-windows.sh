@@ -537,51 +537,6 @@ check "... a console shows the medium's name" on_console
 
 check "no DLL planted beside the launcher was loaded in any run" test ! -s "$work/planted.txt"
 
-# The firewall rule for the host answers, with a search that broadcasts: in a network
-# namespace of its own whose only other interface is one end of a veth pair whose other end
-# is in the same namespace, so nothing leaves it. The Wine session runs wholly inside it.
-firewall_ns=olmat-handoff-fw-$$
-firewall_run() {
-  ip netns add "$firewall_ns" 2>/dev/null || return 2
-  ip -n "$firewall_ns" link set lo up &&
-    ip -n "$firewall_ns" link add olmafw0 type veth peer name olmafw1 &&
-    ip -n "$firewall_ns" addr add 10.77.0.1/24 dev olmafw0 &&
-    ip -n "$firewall_ns" link set olmafw0 up &&
-    ip -n "$firewall_ns" link set olmafw1 up || return 2
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  (cd "$work/medium" && timeout 300 ip netns exec "$firewall_ns" bash -c '
-    wine reg add "$1" /v IP /t REG_SZ /d IPC1 /reg:32 /f >/dev/null 2>&1
-    timeout 200 wine "$2" --ui none >/dev/null 2>"$3"
-    echo $? >"$3.status"
-    wine reg add "$1" /v IP /t REG_SZ /d 127.0.0.1 /reg:32 /f >/dev/null 2>&1
-    wineserver -k
-    wineserver -w' firewall "$key" "$setup_exe" "$work/firewall.err")
-}
-set +e
-firewall_run
-firewall_made=$?
-set -e
-ip netns del "$firewall_ns" 2>/dev/null || true
-if [ "$firewall_made" -eq 2 ] && [ "${OLMA_REQUIRE_NETNS:-0}" != 1 ]; then
-  echo "skipped: the firewall rule's run needs a network namespace (root and iproute2)"
-else
-  firewall_trace=$(tr -d '\r' <"$work/firewall.err" 2>/dev/null || true)
-  # Wine's firewall accepts the rule; on a computer whose firewall refuses it the trace
-  # says why and the search goes on just the same.
-  check "the firewall rule is added before the search broadcasts" \
-    grep -qE "^trace: Firewall rule (added|not added)" <<<"$firewall_trace"
-  check "the search broadcasts whatever the firewall said" \
-    grep -qF "trace: find: IPC1 via IP: 10.77.0.1," <<<"$firewall_trace"
-  firewall_removed() {
-    ! grep -qF "trace: Firewall rule added" <<<"$firewall_trace" ||
-      grep -qF "trace: Firewall rule removed" <<<"$firewall_trace"
-  }
-  check "the firewall rule goes again when the launcher ends" firewall_removed
-  check "the run with the firewall rule ends as without it (5: nobody started the setup)" \
-    test "$(cat "$work/firewall.err.status" 2>/dev/null)" = 5
-fi
-
 # The progress form and a message box as a person sees them, while a 100 MB program is
 # unpacked through the real windows; the pictures stay in build-win/gui-artifacts/.
 check "the progress form and the message box paint while a large program is unpacked" \

@@ -336,6 +336,7 @@ def main():
     parser.add_argument("--prefix", help="the Wine prefix (windows)")
     parser.add_argument("--only", default="", help="run the scenarios whose name has this")
     parser.add_argument("--jobs", type=int, default=1, help="scenarios at once (linux)")
+    parser.add_argument("--keep", action="store_true", help="keep every scenario's folders")
     parser.add_argument("--table", default=os.path.join(HERE, "scenarios.toml"))
     options = parser.parse_args()
     build = os.path.abspath(options.build)
@@ -405,10 +406,10 @@ def main():
         platform.finish()
         if base_namespace:
             base.remove()
-        if counts["failed"] == 0:
+        if counts["failed"] == 0 and not options.keep:
             shutil.rmtree(work, ignore_errors=True)
         else:
-            print(f"the failed scenarios' folders stay in {work}")
+            print(f"the scenarios' folders stay in {work}")
     print(f"{options.platform}: {counts['passed']} passed, {counts['failed']} failed, "
           f"{counts['skipped']} skipped")
     return 1 if counts["failed"] or not chosen else 0
