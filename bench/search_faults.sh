@@ -11,6 +11,9 @@
 # request is sent again and again before it is given up), so those two take over an hour.
 #   bench/search_faults.sh [BUILD_DIR] [SEARCHES] [ANSWER_TIMEOUT_MS] [MODE...]
 #   (defaults: build, 200, 20, every TCP fault mode)
+# A Windows build folder (build-win) runs its probe under Wine (WINEPREFIX, default the build's
+# wine-prefix) against the Linux simulator of OLMA_HOST_BUILD (default build); it counts open
+# handles instead of descriptors, and the working set.
 # Exits 1 when the descriptors or the heap beyond the trace grow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +21,18 @@ source bench/common.sh
 build=${1:-build}
 searches=${2:-200}
 timeout_ms=${3:-20}
-probe="$build/tests/probe/olma-search-probe"
-hostsim="$build/ipc-host-sim"
-need_built search_faults "$probe" "$hostsim"
+if [ -f "$build/tests/probe/olma-search-probe.exe" ]; then
+  probe=(wine "$build/tests/probe/olma-search-probe.exe")
+  hostsim="${OLMA_HOST_BUILD:-build}/ipc-host-sim"
+  held=handles
+  export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wine-prefix} WINEDEBUG=-all
+  need_built search_faults "$hostsim"
+else
+  probe=("$build/tests/probe/olma-search-probe")
+  hostsim="$build/ipc-host-sim"
+  held=descriptors
+  need_built search_faults "${probe[0]}" "$hostsim"
+fi
 [ "$searches" -ge 40 ] || { echo "search_faults: at least 40 searches" >&2; exit 64; }
 
 shift $(($# < 3 ? $# : 3))
@@ -47,7 +59,7 @@ trap cleanup EXIT INT TERM
 # Heap growth beyond the kept trace that still counts as steady: allocator slack.
 slack_bytes=65536
 grew=0
-printf "%-7s %-12s %-16s %-20s %-18s %s\n" "fault" "descriptors" "resident KiB" "heap KiB (trace)" \
+printf "%-7s %-12s %-16s %-20s %-18s %s\n" "fault" "$held" "resident KiB" "heap KiB (trace)" \
   "IPC_Type" "verdict"
 for mode in $modes; do
   "$hostsim" --address 127.0.0.1 --port 0 --fault "$mode" --delay $((2 * timeout_ms)) \
@@ -60,7 +72,7 @@ for mode in $modes; do
   port=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$work/host.log" | head -n 1)
   [ -n "$port" ] || { cat "$work/host.log" >&2; exit 1; }
 
-  "$probe" searches 127.0.0.1 "$port" "$searches" "$timeout_ms" >"$work/$mode.out"
+  "${probe[@]}" searches 127.0.0.1 "$port" "$searches" "$timeout_ms" | tr -d '\r' >"$work/$mode.out"
   stop_host
   [ "$(grep -c '^search=' "$work/$mode.out")" -eq "$searches" ] ||
     { echo "search_faults: $mode: the probe stopped early" >&2; exit 1; }
