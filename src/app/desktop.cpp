@@ -2,6 +2,7 @@
 
 #ifdef OLMA_DESKTOP
 #include "platform/fltk/fltk_toolkit.h"
+#include "platform/fltk/window_class.h"
 #include "platform/x11/x11_window_list.h"
 #endif
 
@@ -24,6 +25,14 @@ std::optional<Desktop> OpenDesktop(Clock& clock, std::string& reason) {
   (void)clock;
   reason = "this build has no desktop toolkit";
   return std::nullopt;
+#endif
+}
+
+void BringRunningLauncherToFront() {
+#ifdef OLMA_DESKTOP
+  const std::unique_ptr<X11WindowList> windows = X11WindowList::Open(nullptr);
+  if (!windows) return;
+  windows->BringToTop(windows->TopShownWindowOfClass(kLauncherWindowClass));
 #endif
 }
 

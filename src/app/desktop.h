@@ -20,4 +20,8 @@ struct Desktop {
 // no desktop toolkit.
 std::optional<Desktop> OpenDesktop(Clock& clock, std::string& reason);
 
+// For a second start: the running launcher's window that the person last had in front (its
+// main form, or a box open over it) comes to the top of the display, when there is one.
+void BringRunningLauncherToFront();
+
 }  // namespace olma

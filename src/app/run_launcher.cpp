@@ -100,6 +100,7 @@ int RunLauncher(int argc, char** argv) {
   // Before any window: a second copy shows nothing of its own.
   const PosixInstanceLock one_copy(machine);
   if (one_copy.TakenByAnother()) {
+    BringRunningLauncherToFront();
     std::cerr << "olma-setup: " << kAnotherCopyText << "\n";
     return kExitAnotherCopy;
   }

@@ -152,6 +152,48 @@ TEST(LauncherPassive, ShowsTheFormsAndRunsThroughWithoutAPerson) {
       << without_package.Errors();
 }
 
+// The highest shown top-level window of the display (no window manager runs there).
+Window TopShownWindow(Display* display) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  XSync(display, False);
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+    return 0;
+  }
+  Window top = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+        attributes.map_state == IsViewable) {
+      top = children[i];
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return top;
+}
+
+// A second start while another program's window covers the main form: it ends at once with
+// status 8, and the main form is on top again.
+TEST(LauncherOnDesktopTwice, ASecondStartBringsTheMainFormToTheTop) {
+  OLMA_NEED_DISPLAY();
+  DesktopInstallation installation;
+  ASSERT_NE(installation.host.port(), 0);
+  testing::BackgroundProgram first(installation.medium(), installation.Command("--ui gui"));
+  testing::XClient person;
+  const Window main_form = person.AwaitTopLevel(kMainFormTitle, kPatienceMs);
+  ASSERT_NE(main_form, 0u) << first.Errors();
+  const testing::OtherProgramWindow editor(person, "Editor", "Notes");
+  ASSERT_EQ(TopShownWindow(person.display()), editor.id());
+
+  testing::BackgroundProgram second(installation.medium(), installation.Command("--ui gui"));
+  EXPECT_EQ(second.Wait(kPatienceMs), kExitAnotherCopy) << second.Errors();
+  EXPECT_EQ(TopShownWindow(person.display()), main_form);
+
+  person.RequestClose(main_form);
+  EXPECT_EQ(first.Wait(kPatienceMs), kExitClosedWithoutStart) << first.Errors();
+}
+
 // What the main form shows on the screen.
 struct MainFormOnScreen {
   std::string revision;

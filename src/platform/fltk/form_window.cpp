@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/fltk/twips.h"
+#include "platform/fltk/window_class.h"
 
 namespace olma {
 namespace {
@@ -66,7 +67,7 @@ FormWindow::FormWindow(Form& form, FormWindowHooks hooks)
   position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
   callback(CloseBoxPressed, this);
   // Window managers group the launcher's windows by this class.
-  xclass("olma-setup");
+  xclass(kLauncherWindowClass);
 }
 
 void FormWindow::Sync(bool busy) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/fltk/widget_text.h"
+#include "platform/fltk/window_class.h"
 
 namespace olma {
 namespace {
@@ -79,7 +80,7 @@ MessageBoxWindow::MessageBoxWindow(const std::string& text, const std::string& c
   }
   end();
   copy_label(caption.c_str());
-  xclass("olma-setup");
+  xclass(kLauncherWindowClass);
   position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
   callback(CloseBoxPressed, this);
 }

@@ -1,4 +1,5 @@
 #include "platform/fltk/trace_window.h"
+#include "platform/fltk/window_class.h"
 
 #include <FL/Fl.H>
 
@@ -17,7 +18,7 @@ TraceWindow::TraceWindow() : Fl_Double_Window(kWidth, kHeight, "Trace") {
   display_->textsize(12);
   end();
   resizable(display_);
-  xclass("olma-setup");
+  xclass(kLauncherWindowClass);
   position(Fl::w() - kWidth - 20 > 0 ? Fl::w() - kWidth - 20 : 0, 20);
 }
 

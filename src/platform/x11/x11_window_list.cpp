@@ -198,6 +198,33 @@ void X11WindowList::BringToTop(WindowHandle window) {
   if (ToX(window) == 0) return;
   XErrorsIgnored guard(display_);
   XRaiseWindow(display_, ToX(window));
+  // A window manager decides which window is active; the request comes as from a pager,
+  // on the person's behalf.
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = ToX(window);
+  request.xclient.message_type = active_window_;
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = 2;
+  request.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display_);
+}
+
+WindowHandle X11WindowList::TopShownWindowOfClass(std::string_view window_class) {
+  const std::vector<Window> windows = Stacking();
+  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+    XWindowAttributes attributes{};
+    {
+      XErrorsIgnored guard(display_);
+      if (XGetWindowAttributes(display_, *window, &attributes) == 0) continue;
+    }
+    if (attributes.map_state == IsViewable && HasClass(*window, window_class)) {
+      return static_cast<WindowHandle>(*window);
+    }
+  }
+  return 0;
 }
 
 }  // namespace olma

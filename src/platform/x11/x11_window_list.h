@@ -38,7 +38,10 @@ class X11WindowList : public WindowList {
   WindowHandle PreviousWindow(WindowHandle window) override;
   std::string Title(WindowHandle window, std::size_t max_chars) override;
   void SendCloseRequest(WindowHandle window) override;
+  // Raised, and the window manager asked to make it the active window.
   void BringToTop(WindowHandle window) override;
+  // The highest window on the screen of this class; 0 when none is shown.
+  WindowHandle TopShownWindowOfClass(std::string_view window_class);
 
  private:
   // The top-level windows from the bottom of the z-order to the top.
