@@ -13,8 +13,10 @@
 #   (defaults: build, 200, 20, every TCP fault mode)
 # A Windows build folder (build-win) runs its probe under Wine (WINEPREFIX, default the build's
 # wine-prefix) against the Linux simulator of OLMA_HOST_BUILD (default build); it counts open
-# handles instead of descriptors, and the working set.
-# Exits 1 when the descriptors or the heap beyond the trace grow.
+# handles instead of descriptors, and the working set. Its heap column is for reading only:
+# there the kept trace's share can only be estimated (the trace and its window's copy grow
+# their lists at other moments), so growth beyond it comes in steps and judges nothing.
+# Exits 1 when the descriptors (handles) or, on Linux, the heap beyond the trace grow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -25,12 +27,14 @@ if [ -f "$build/tests/probe/olma-search-probe.exe" ]; then
   probe=(wine "$build/tests/probe/olma-search-probe.exe")
   hostsim="${OLMA_HOST_BUILD:-build}/ipc-host-sim"
   held=handles
+  heap_judges=0
   export WINEPREFIX=${WINEPREFIX:-$PWD/$build/wine-prefix} WINEDEBUG=-all
   need_built search_faults "$hostsim"
 else
   probe=("$build/tests/probe/olma-search-probe")
   hostsim="$build/ipc-host-sim"
   held=descriptors
+  heap_judges=1
   need_built search_faults "${probe[0]}" "$hostsim"
 fi
 [ "$searches" -ge 40 ] || { echo "search_faults: at least 40 searches" >&2; exit 64; }
@@ -77,7 +81,7 @@ for mode in $modes; do
   [ "$(grep -c '^search=' "$work/$mode.out")" -eq "$searches" ] ||
     { echo "search_faults: $mode: the probe stopped early" >&2; exit 1; }
 
-  row=$(awk -v n="$searches" -v slack="$slack_bytes" '
+  row=$(awk -v n="$searches" -v slack="$slack_bytes" -v heap_judges="$heap_judges" '
     {
       for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
       s = v["search"]
@@ -88,7 +92,7 @@ for mode in $modes; do
     END {
       f1 /= 20; f2 /= 20; r1 /= 20; r2 /= 20; h1 /= 20; h2 /= 20; t1 /= 20; t2 /= 20
       beyond = (h2 - h1) - (t2 - t1)
-      verdict = (f2 > f1 || beyond > slack) ? "GROWS" : "steady"
+      verdict = (f2 > f1 || (heap_judges && beyond > slack)) ? "GROWS" : "steady"
       printf "%-12s %-16s %-20s %-18s %s\n",
         sprintf("%.0f -> %.0f", f1, f2), sprintf("%.0f -> %.0f", r1, r2),
         sprintf("%+.0f (%+.0f)", (h2 - h1) / 1024, (t2 - t1) / 1024), type, verdict

@@ -27,6 +27,8 @@ from wine_machine import WineMachine
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_TIMEOUT_S = 240
 LAB_HOST_PORT = "2345"
+# The log of {log}: a blank, "&", an umlaut and a letter outside every ANSI code page.
+LOG_NAME = "Protokoll ä & Ω.log"
 
 
 class Place:
@@ -104,6 +106,82 @@ class Runner:
                 file.seek(-20, os.SEEK_END)
                 file.write(bytes([byte[0] ^ 1]))
 
+    def make_medium(self, place, scenario):
+        """The start folder with the launcher, Data.dat, files and programs; the words that
+        name its places in texts."""
+        platform = self.platform
+        spec = scenario.get("medium", {})
+        place.medium = os.path.join(place.root, spec.get("folder", "medium"))
+        os.makedirs(place.medium)
+        # The launcher runs from its medium: the package list lies beside it.
+        place.launcher = os.path.join(place.medium, os.path.basename(platform.launcher))
+        try:
+            os.link(platform.launcher, place.launcher)
+        except OSError:
+            shutil.copy(platform.launcher, place.launcher)
+        self.pack(place.medium, spec.get("package", "record"))
+        for name in spec.get("programs", []):
+            shutil.copy(platform.recorder, os.path.join(place.medium, name))
+        return {
+            "{medium}": platform.native(place.medium),
+            "{sep}": platform.sep,
+            "{log}": platform.native(os.path.join(place.root, LOG_NAME)),
+        }
+
+    def make_network(self, place, scenario, hosts):
+        """The namespace the launcher runs in, a lab of its own for a search, and the hosts;
+        returns the namespace, the lab (or None) and the values naming the host."""
+        namespace = self.base_namespace
+        values = {"IP": "127.0.0.1", "Port": str(closed_port())}
+        lab = None
+        if "search" in scenario:
+            search = scenario["search"]
+            lab = network_lab.Lab("l")
+            namespace = lab.launcher
+            values = {"IP": search.get("name", "IPC1")}
+            if "port" in search:
+                values["Port"] = search["port"]
+            for role in search.get("networks", ["host"]):
+                far, address = lab.reach(role)
+                if role == "host":
+                    hosts.append(network_lab.HostSim(
+                        os.path.join(self.tools, "ipc-host-sim"), far,
+                        ["--udp", "--address", address, "--port", LAB_HOST_PORT,
+                         "--exit-after", "300", *search.get("host_options", [])],
+                        os.path.join(place.root, f"host{len(hosts)}.log")))
+        if "host" in scenario:
+            spec = scenario["host"]
+            options = ["--port", "0", "--status", spec.get("status", "0x400")]
+            if "fault" in spec:
+                options += ["--fault", spec["fault"]]
+            hosts.append(network_lab.HostSim(os.path.join(self.tools, "ipc-host-sim"),
+                                             namespace, options + spec.get("options", []),
+                                             os.path.join(place.root, "host.log")))
+            values["Port"] = str(hosts[-1].port)
+        return namespace, lab, values
+
+    def make_computer(self, place, scenario, values, filled):
+        """The registry, the system answers and the installed older revisions; returns the
+        uninstall entries made."""
+        platform = self.platform
+        machine = scenario.get("machine", {})
+        if machine.get("full_disk"):
+            values["Prog_Path"] = platform.full_disk_folder()
+        values.update({k: filled(v) if isinstance(v, str) else v
+                       for k, v in machine.get("values", {}).items()})
+        uninstall = []
+        for entry in machine.get("uninstall", []):
+            folder = os.path.join(place.root, "installed", entry["name"])
+            os.makedirs(folder)
+            for file in ("unins000.exe", "unins000.ini"):
+                open(os.path.join(folder, file), "w").close()
+            uninstall.append({**entry, "view": entry.get("view", "own"), "folder": folder,
+                              "uninstaller": platform.native(folder) + platform.sep +
+                              "unins000.exe"})
+        platform.prepare(place, values, uninstall, machine.get("system", "accepted"),
+                         machine.get("raw_lines", []))
+        return uninstall
+
     def run(self, scenario):
         platform = self.platform
         place = self.place_for()
@@ -111,54 +189,11 @@ class Runner:
         lab = None
         failures = []
         try:
-            medium_spec = scenario.get("medium", {})
-            place.medium = os.path.join(place.root, medium_spec.get("folder", "medium"))
-            os.makedirs(place.medium)
-            # The launcher runs from its medium: the package list lies beside it.
-            launcher = os.path.join(place.medium, os.path.basename(platform.launcher))
-            try:
-                os.link(platform.launcher, launcher)
-            except OSError:
-                shutil.copy(platform.launcher, launcher)
-            place.launcher = launcher
-            words = {
-                "{medium}": platform.native(place.medium),
-                "{sep}": platform.sep,
-                "{log}": platform.native(os.path.join(place.root, "Protokoll ä & Ω.log")),
-            }
-            self.pack(place.medium, medium_spec.get("package", "record"))
-            for name in medium_spec.get("programs", []):
-                shutil.copy(platform.recorder, os.path.join(place.medium, name))
-
-            namespace = self.base_namespace
-            values = {"IP": "127.0.0.1", "Port": str(closed_port())}
-            if "search" in scenario:
-                search = scenario["search"]
-                lab = network_lab.Lab("l")
-                namespace = lab.launcher
-                values = {"IP": search.get("name", "IPC1")}
-                if "port" in search:
-                    values["Port"] = search["port"]
-                for role in search.get("networks", ["host"]):
-                    far, address = lab.reach(role)
-                    if role == "host":
-                        hosts.append(network_lab.HostSim(
-                            os.path.join(self.tools, "ipc-host-sim"), far,
-                            ["--udp", "--address", address, "--port", LAB_HOST_PORT,
-                             "--exit-after", "300", *search.get("host_options", [])],
-                            os.path.join(place.root, f"host{len(hosts)}.log")))
-                if lab.problems:
-                    return "failed", lab.problems
+            words = self.make_medium(place, scenario)
+            namespace, lab, values = self.make_network(place, scenario, hosts)
+            if lab is not None and lab.problems:
+                return "failed", lab.problems
             platform.use_namespace(namespace)
-            if "host" in scenario:
-                spec = scenario["host"]
-                options = ["--port", "0", "--status", spec.get("status", "0x400")]
-                if "fault" in spec:
-                    options += ["--fault", spec["fault"]]
-                hosts.append(network_lab.HostSim(os.path.join(self.tools, "ipc-host-sim"),
-                                                 namespace, options + spec.get("options", []),
-                                                 os.path.join(place.root, "host.log")))
-                values["Port"] = str(hosts[-1].port)
             words["{host_port}"] = values.get("Port", "")
 
             def filled(text):
@@ -166,25 +201,10 @@ class Runner:
                     text = text.replace(word, meaning)
                 return text
 
-            for name, text in medium_spec.get("files", {}).items():
+            for name, text in scenario.get("medium", {}).get("files", {}).items():
                 with open(os.path.join(place.medium, name), "w", encoding="utf-8") as file:
                     file.write(filled(text))
-            machine = scenario.get("machine", {})
-            if machine.get("full_disk"):
-                values["Prog_Path"] = platform.full_disk_folder()
-            values.update({k: filled(v) if isinstance(v, str) else v
-                           for k, v in machine.get("values", {}).items()})
-            uninstall = []
-            for entry in machine.get("uninstall", []):
-                folder = os.path.join(place.root, "installed", entry["name"])
-                os.makedirs(folder)
-                for file in ("unins000.exe", "unins000.ini"):
-                    open(os.path.join(folder, file), "w").close()
-                uninstall.append({**entry, "view": entry.get("view", "own"), "folder": folder,
-                                  "uninstaller": platform.native(folder) + platform.sep +
-                                  "unins000.exe"})
-            platform.prepare(place, values, uninstall, machine.get("system", "accepted"),
-                             machine.get("raw_lines", []))
+            uninstall = self.make_computer(place, scenario, values, filled)
 
             record = os.path.join(place.root, "calls.txt")
             env = {"OLMA_CALL_RECORD": platform.native(record)}
@@ -193,27 +213,11 @@ class Runner:
             for answer in scenario.get("answers", []):
                 args += ["--answer", answer]
 
-            first = None
             if scenario.get("first_copy"):
-                hold = os.path.join(place.root, "release")
-                first_out = open(os.path.join(place.root, "first.out"), "wb")
-                first = platform.start(place, ["--ui", "none", "--unattended"],
-                                       {**env, "OLMA_CALL_HOLD": platform.native(hold)},
-                                       namespace, first_out, first_out)
-                if not wait_for(lambda: read(record) != "", RUN_TIMEOUT_S):
-                    failures.append("the first copy never started its setup program")
-            status, out, err = self.launch(place, args, env, namespace)
-            if first is not None:
-                open(hold, "w").close()
-                try:
-                    first_status = first.wait(timeout=RUN_TIMEOUT_S)
-                except subprocess.TimeoutExpired:
-                    first.kill()
-                    first_status = "no end"
-                first_out.close()
-                if first_status != scenario["expect"].get("first_status", 0):
-                    failures.append(f"the first copy ended with {first_status}")
-
+                status, out, err = self.run_beside_first_copy(place, args, env, namespace,
+                                                              record, scenario, failures)
+            else:
+                status, out, err = self.launch(place, args, env, namespace)
             failures += self.check(scenario, place, status, out, err, read(record), hosts,
                                    uninstall, filled)
             if failures:
@@ -227,6 +231,27 @@ class Runner:
                 # The Wine server leaves the lab's namespace before the namespace goes.
                 platform.use_namespace(self.base_namespace)
                 lab.remove()
+
+    def run_beside_first_copy(self, place, args, env, namespace, record, scenario, failures):
+        """A first launcher held in its setup program while this run's launcher starts."""
+        hold = os.path.join(place.root, "release")
+        with open(os.path.join(place.root, "first.out"), "wb") as first_out:
+            first = self.platform.start(place, ["--ui", "none", "--unattended"],
+                                        {**env, "OLMA_CALL_HOLD": self.platform.native(hold)},
+                                        namespace, first_out, first_out)
+            if not wait_for(lambda: read(record) != "", RUN_TIMEOUT_S):
+                failures.append("the first copy never started its setup program")
+            result = self.launch(place, args, env, namespace)
+            open(hold, "w").close()
+            try:
+                first_status = first.wait(timeout=RUN_TIMEOUT_S)
+            except subprocess.TimeoutExpired:
+                first.kill()
+                first.wait()
+                first_status = "no end"
+        if first_status != scenario["expect"].get("first_status", 0):
+            failures.append(f"the first copy ended with {first_status}")
+        return result
 
     def launch(self, place, args, env, namespace):
         out_path = os.path.join(place.root, "out")
@@ -274,7 +299,7 @@ class Runner:
         if "boxes" in expect:
             differs("boxes", expect["boxes"], outcome.boxes_shown(err))
         if "log" in expect:
-            log = read(os.path.join(place.root, "Protokoll ä & Ω.log"))
+            log = read(os.path.join(place.root, LOG_NAME))
             for fragment in map(filled, expect["log"]):
                 if fragment not in log:
                     failures.append(f"the log lacks {fragment!r}:\n{log[-1500:]}")
