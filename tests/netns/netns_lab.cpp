@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "netns/child_process.h"
 
@@ -92,6 +94,23 @@ void NetnsLab::Link(const std::string& ns_a, const std::string& address_a, const
   Ip({"-n", ns_b, "addr", "add", address_b + "/24", "dev", end_b});
   Ip({"-n", ns_a, "link", "set", end_a, "up"});
   Ip({"-n", ns_b, "link", "set", end_b, "up"});
+  // The kernel reports a link as running a little after it is set up, later on a busy
+  // machine; a search lists only running interfaces.
+  for (const auto& [ns, end] : {std::pair{ns_a, end_a}, std::pair{ns_b, end_b}}) {
+    if (!AwaitRunning(ns, end)) problems_.push_back(end + " in " + ns + " is not running");
+  }
+}
+
+bool NetnsLab::AwaitRunning(const std::string& ns, const std::string& end) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (RunToEnd({"ip", "-n", ns, "-o", "link", "show", "dev", end}).out.find("state UP") !=
+        std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 std::vector<std::string> NetnsLab::Inside(const std::string& ns, std::vector<std::string> argv) {

@@ -34,6 +34,8 @@ class NetnsLab {
 
  private:
   void Ip(const std::vector<std::string>& args);
+  // Waits until the kernel reports the link end as running; false after ten seconds.
+  static bool AwaitRunning(const std::string& ns, const std::string& end);
 
   std::string prefix_;
   int links_ = 0;

@@ -71,7 +71,23 @@ class Lab:
         self.ip("-n", far, "addr", "add", f"10.203.{number}.2/24", "dev", far_end)
         self.ip("-n", self.launcher, "link", "set", near_end, "up")
         self.ip("-n", far, "link", "set", far_end, "up")
+        # The kernel reports a link as running a little after it is set up, later on a busy
+        # machine; a search lists only running interfaces.
+        for namespace, end in ((self.launcher, near_end), (far, far_end)):
+            if not self.await_running(namespace, end):
+                self.problems.append(f"{end} in {namespace} is not running")
         return far, f"10.203.{number}.2"
+
+    @staticmethod
+    def await_running(namespace, end):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            shown = subprocess.run(["ip", "-n", namespace, "-o", "link", "show", "dev", end],
+                                   capture_output=True, text=True)
+            if "state UP" in shown.stdout:
+                return True
+            time.sleep(0.02)
+        return False
 
     def remove(self):
         for name in self.namespaces:
