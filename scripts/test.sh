@@ -32,7 +32,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # scratch folder, and an input that breaks it to build-fuzz/artifacts/.
 run_fuzz() {
   local seconds=${OLMA_FUZZ_SECONDS:-12}
-  cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+  cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DOLMA_WARNINGS_AS_ERRORS=ON
   cmake --build build-fuzz -j "$jobs"
   local scratch
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/olma-fuzz.XXXXXX")
