@@ -1,5 +1,6 @@
-"""The Linux launcher's computer: a machine folder with HKLM.reg and system.json, a temporary
-folder of the scenario's own, and a document opener on the PATH that notes what it opened."""
+"""The Linux launcher's computer: a machine folder with HKLM.reg (one registry view, as 32-bit
+Windows keeps it) and system.json, a temporary folder of the scenario's own, and a document
+opener on the PATH that notes what it opened."""
 
 import os
 import subprocess
@@ -31,13 +32,9 @@ class LinuxMachine:
     name = "linux"
     sep = "/"
     opener = "xdg-open"
-    # One registry view: a Linux machine folder is kept as 32-bit Windows keeps its registry.
-    views = ("own",)
 
-    def __init__(self, build, tools, work):
+    def __init__(self, build, work):
         self.launcher = os.path.join(build, "olma-setup")
-        self.tools = tools
-        self.work = work
         self.recorder = os.path.join(work, "record-call")
         with open(self.recorder, "w") as script:
             script.write(RECORDER)

@@ -382,7 +382,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix=f"olma-scenarios-{options.platform}.")
     if options.platform == "linux":
-        platform = LinuxMachine(build, tools, work)
+        platform = LinuxMachine(build, work)
         jobs = max(1, options.jobs)
     else:
         prefix = os.path.abspath(options.prefix or os.path.join(build, "wine-prefix"))
