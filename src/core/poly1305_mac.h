@@ -143,10 +143,10 @@ class Poly1305Limbs26 {
 
   // Whole blocks from runs in memory, one run after the other, each marked as a full block (the
   // AEAD construction pads its parts), four at a time in vectors, for callers built for AVX2 or
-  // newer. Lane j of a turn takes every fourth block: every turn multiplies by r^4 and the last
-  // by r^(4 - j), so that the lanes' sum is the h that one block at a time would give. When the
-  // count is no multiple of four, the first turn leaves its first lanes empty: a lane that holds
-  // nothing adds nothing.
+  // newer. Each lane takes every fourth block: every turn multiplies by r^4 and the last
+  // multiplies block j of its four by r^(4 - j), so that the lanes' sum is the h that one block
+  // at a time would give. When the count is no multiple of four, the first turn leaves its first
+  // blocks empty: a lane that holds nothing adds nothing.
   [[gnu::always_inline]] __attribute__((target("avx2"))) void BlocksFourWide(
       std::span<const Poly1305BlockRun> runs) {
     std::size_t count = 0;
@@ -159,30 +159,35 @@ class Poly1305Limbs26 {
     const std::size_t empty = (4 - count % 4) % 4;
     const std::size_t turns = (count + empty) / 4;
 
-    // r^2 in every lane, then (r^4, r^3, r^4, r^3).
+    // Lane j of a turn holds block (0, 2, 1, 3)[j] of the turn's four, as two unpacking
+    // instructions leave them.
+    const U64x4 block_of_lane = {0, 2, 1, 3};
+
+    // r^2 in every lane, then (r^4, r^4, r^3, r^3): whole-lane moves only, no lane written alone.
     U64x4 r1[5], squares[5], mixed[5], fourths[5];
     for (int i = 0; i < 5; ++i) squares[i] = r1[i] = U64x4{} + r_[i];
     MultiplyLanes(squares, Multiplier(r1));
     for (int i = 0; i < 5; ++i) {
+      mixed[i] = __builtin_shufflevector(squares[i], r1[i], 0, 1, 4, 5);
       fourths[i] = squares[i];
-      mixed[i] = U64x4{squares[i][0], r_[i], squares[i][0], r_[i]};
     }
     MultiplyLanes(fourths, Multiplier(mixed));
     U64x4 each_powers[5], last_powers[5];
     for (int i = 0; i < 5; ++i) {
-      each_powers[i] = U64x4{} + fourths[i][0];
-      last_powers[i] = U64x4{fourths[i][0], fourths[i][1], squares[i][0], r_[i]};
+      each_powers[i] = __builtin_shufflevector(fourths[i], fourths[i], 0, 0, 0, 0);
+      last_powers[i] = __builtin_shufflevector(fourths[i], mixed[i], 0, 4, 2, 6);
     }
     const Multiplier each(each_powers), last(last_powers);
 
-    U64x4 h[5] = {};
-    for (int i = 0; i < 5; ++i) h[i][empty] = h_[i];
+    const U64x4 first_block = U64x4{} + empty;
+    const U64x4 h_lane = (U64x4)(block_of_lane == first_block);
+    U64x4 h[5];
+    for (int i = 0; i < 5; ++i) h[i] = (U64x4{} + h_[i]) & h_lane;
+    U64x4 high_bits = (U64x4)(block_of_lane >= first_block) & (1 << 24);
     // Turns whose blocks are not side by side in one run are gathered here; the first turn's
-    // empty lanes stay zero.
+    // empty blocks stay zero.
     std::uint8_t gathered[64] = {};
     std::size_t run = 0, taken = 0;
-    U64x4 high_bits = U64x4{} + (1 << 24);
-    for (std::size_t lane = 0; lane < empty; ++lane) high_bits[lane] = 0;
     for (std::size_t turn = 0; turn < turns; ++turn) {
       while (run < runs.size() && taken == runs[run].count) {
         ++run;
@@ -205,8 +210,8 @@ class Poly1305Limbs26 {
       U64x4 first, second;
       std::memcpy(&first, blocks, 32);
       std::memcpy(&second, blocks + 32, 32);
-      const U64x4 low = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-      const U64x4 high = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+      const U64x4 low = __builtin_shufflevector(first, second, 0, 4, 2, 6);
+      const U64x4 high = __builtin_shufflevector(first, second, 1, 5, 3, 7);
       h[0] += low & kMaskLanes;
       h[1] += (low >> 26) & kMaskLanes;
       h[2] += ((low >> 52) | (high << 12)) & kMaskLanes;
@@ -216,7 +221,8 @@ class Poly1305Limbs26 {
       MultiplyLanes(h, turn + 1 == turns ? last : each);
     }
     for (int i = 0; i < 5; ++i) {
-      h_[i] = static_cast<std::uint32_t>(h[i][0] + h[i][1] + h[i][2] + h[i][3]);
+      const U64x4 halves = h[i] + __builtin_shufflevector(h[i], h[i], 2, 3, 0, 1);
+      h_[i] = static_cast<std::uint32_t>(halves[0] + halves[1]);
     }
     Carry(h_);
   }
