@@ -165,14 +165,17 @@ class Poly1305Limbs26 {
 
     // r^2 in every lane, then (r^4, r^4, r^3, r^3): whole-lane moves only, no lane written alone.
     U64x4 r1[5], squares[5], mixed[5], fourths[5];
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) squares[i] = r1[i] = U64x4{} + r_[i];
     MultiplyLanes(squares, Multiplier(r1));
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) {
       mixed[i] = __builtin_shufflevector(squares[i], r1[i], 0, 1, 4, 5);
       fourths[i] = squares[i];
     }
     MultiplyLanes(fourths, Multiplier(mixed));
     U64x4 each_powers[5], last_powers[5];
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) {
       each_powers[i] = __builtin_shufflevector(fourths[i], fourths[i], 0, 0, 0, 0);
       last_powers[i] = __builtin_shufflevector(fourths[i], mixed[i], 0, 4, 2, 6);
@@ -182,34 +185,38 @@ class Poly1305Limbs26 {
     const U64x4 first_block = U64x4{} + empty;
     const U64x4 h_lane = (U64x4)(block_of_lane == first_block);
     U64x4 h[5];
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) h[i] = (U64x4{} + h_[i]) & h_lane;
     U64x4 high_bits = (U64x4)(block_of_lane >= first_block) & (1 << 24);
-    // Turns whose blocks are not side by side in one run are gathered here; the first turn's
-    // empty blocks stay zero.
-    std::uint8_t gathered[64] = {};
     std::size_t run = 0, taken = 0;
+    auto next_block = [&] {
+      while (taken == runs[run].count) {
+        ++run;
+        taken = 0;
+      }
+      return runs[run].data + 16 * taken++;
+    };
     for (std::size_t turn = 0; turn < turns; ++turn) {
       while (run < runs.size() && taken == runs[run].count) {
         ++run;
         taken = 0;
       }
-      const std::uint8_t* blocks = gathered;
+      // Two vectors of two blocks each. Blocks that are not side by side in one run are loaded
+      // one by one, the first turn's empty ones as zeros.
+      U64x4 first, second;
       if (turn > 0 && runs[run].count - taken >= 4) {
-        blocks = runs[run].data + 16 * taken;
+        std::memcpy(&first, runs[run].data + 16 * taken, 32);
+        std::memcpy(&second, runs[run].data + 16 * taken + 32, 32);
         taken += 4;
       } else {
-        for (std::size_t lane = turn == 0 ? empty : 0; lane < 4; ++lane) {
-          while (taken == runs[run].count) {
-            ++run;
-            taken = 0;
-          }
-          std::memcpy(gathered + 16 * lane, runs[run].data + 16 * taken, 16);
-          ++taken;
+        U64x2 blocks[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+          blocks[k] = U64x2{};
+          if (turn > 0 || k >= empty) std::memcpy(&blocks[k], next_block(), 16);
         }
+        first = __builtin_shufflevector(blocks[0], blocks[1], 0, 1, 2, 3);
+        second = __builtin_shufflevector(blocks[2], blocks[3], 0, 1, 2, 3);
       }
-      U64x4 first, second;
-      std::memcpy(&first, blocks, 32);
-      std::memcpy(&second, blocks + 32, 32);
       const U64x4 low = __builtin_shufflevector(first, second, 0, 4, 2, 6);
       const U64x4 high = __builtin_shufflevector(first, second, 1, 5, 3, 7);
       h[0] += low & kMaskLanes;
@@ -220,6 +227,7 @@ class Poly1305Limbs26 {
       high_bits = U64x4{} + (1 << 24);
       MultiplyLanes(h, turn + 1 == turns ? last : each);
     }
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) {
       const U64x4 halves = h[i] + __builtin_shufflevector(h[i], h[i], 2, 3, 0, 1);
       h_[i] = static_cast<std::uint32_t>(halves[0] + halves[1]);
@@ -260,6 +268,7 @@ class Poly1305Limbs26 {
   static constexpr std::uint32_t kMask = 0x3ffffff;
 
   using U64x4 = std::uint64_t __attribute__((vector_size(32), aligned(16)));
+  using U64x2 = std::uint64_t __attribute__((vector_size(16)));
 
   static constexpr U64x4 kMaskLanes = {kMask, kMask, kMask, kMask};
 
@@ -267,6 +276,7 @@ class Poly1305Limbs26 {
   struct Multiplier {
     [[gnu::always_inline]] __attribute__((target("avx2"))) explicit Multiplier(
         const U64x4 (&powers)[5]) {
+#pragma GCC unroll 5
       for (int i = 0; i < 5; ++i) {
         r[i] = powers[i];
         s[i] = (powers[i] << 2) + powers[i];
@@ -389,9 +399,11 @@ class BasicPoly1305Mac {
     if (data_rest != 0) {
       std::memcpy(data_end_and_lengths, data.data() + data.size() - data_rest, data_rest);
     }
-    const auto lengths = AeadLengths(associated, data);
+    // Stored whole, as x86 orders bytes: stored byte by byte, they would hold up the vector load
+    // that reads them.
+    const std::uint64_t lengths[2] = {associated.size(), data.size()};
     const bool data_padded = data_rest != 0;
-    std::memcpy(data_end_and_lengths + 16 * data_padded, lengths.data(), 16);
+    std::memcpy(data_end_and_lengths + 16 * data_padded, lengths, 16);
     const Poly1305BlockRun runs[] = {
         {associated.data(), associated.size() / 16},
         {associated_end, associated_rest != 0},
