@@ -196,7 +196,8 @@ class Poly1305Limbs26 {
       }
       return runs[run].data + 16 * taken++;
     };
-    for (std::size_t turn = 0; turn < turns; ++turn) {
+    // Adds the next turn's blocks to h.
+    auto add_turn = [&](std::size_t turn) __attribute__((always_inline, target("avx2"))) {
       while (run < runs.size() && taken == runs[run].count) {
         ++run;
         taken = 0;
@@ -225,8 +226,14 @@ class Poly1305Limbs26 {
       h[3] += (high >> 14) & kMaskLanes;
       h[4] += (high >> 40) | high_bits;
       high_bits = U64x4{} + (1 << 24);
-      MultiplyLanes(h, turn + 1 == turns ? last : each);
+    };
+    // The last turn on its own, so that the others read their powers at fixed places.
+    for (std::size_t turn = 0; turn + 1 < turns; ++turn) {
+      add_turn(turn);
+      MultiplyLanes(h, each);
     }
+    add_turn(turns - 1);
+    MultiplyLanes(h, last);
 #pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) {
       const U64x4 halves = h[i] + __builtin_shufflevector(h[i], h[i], 2, 3, 0, 1);
