@@ -198,29 +198,16 @@ void XorStreamPortable(const State& state, std::span<std::uint8_t> data, Poly130
 #if defined(__x86_64__) || defined(__i386__)
 #define OLMA_CHACHA20_X86_VARIANTS 1
 
-// Where the MAC has 26-bit limbs (32-bit processors), vectors take in the data four blocks at
-// a time ahead of the keystream, which is then left with no MAC to weave into its rounds.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline Poly1305Mac* MacAhead(
-    Poly1305Mac* mac, [[maybe_unused]] std::span<const std::uint8_t> data) {
-#ifndef __SIZEOF_INT128__
-  if (mac != nullptr) {
-    mac->AddZeroPaddedFourWide(data);
-    return nullptr;
-  }
-#endif
-  return mac;
-}
-
 __attribute__((target("avx2,bmi2"))) void XorStreamAvx2(const State& state,
                                                         std::span<std::uint8_t> data,
                                                         Poly1305Mac* mac) {
-  XorStreamBody<Rotation::kByteShuffles>(state, data, MacAhead(mac, data));
+  XorStreamBody<Rotation::kByteShuffles>(state, data, mac);
 }
 
 __attribute__((target("avx512f,avx512vl,bmi2"))) void XorStreamAvx512(const State& state,
                                                                       std::span<std::uint8_t> data,
                                                                       Poly1305Mac* mac) {
-  XorStreamBody<Rotation::kShifts>(state, data, MacAhead(mac, data));
+  XorStreamBody<Rotation::kShifts>(state, data, mac);
 }
 
 bool Supported(ChaCha20Variant variant) {
@@ -252,6 +239,31 @@ void XorStream([[maybe_unused]] ChaCha20Variant variant, const State& state,
   }
 #endif
   XorStreamPortable(state, data, mac);
+}
+
+#if defined(OLMA_CHACHA20_X86_VARIANTS) && !defined(__SIZEOF_INT128__)
+#define OLMA_POLY1305_FOUR_WIDE 1
+
+__attribute__((target("avx2"))) void AddAeadInVectors(Poly1305Mac& mac,
+                                                      std::span<const std::uint8_t> associated,
+                                                      std::span<const std::uint8_t> data) {
+  mac.AddAeadFourWide(associated, data);
+}
+#endif
+
+// In 26-bit limbs (32-bit processors) the MAC's chain of multiplications is the slow part of the
+// cipher: with AVX2 it takes in its whole input four blocks at a time in vectors, in a pass of its
+// own beside the keystream's. False where it cannot.
+bool AddAeadFourWide([[maybe_unused]] ChaCha20Variant variant, [[maybe_unused]] Poly1305Mac& mac,
+                     [[maybe_unused]] std::span<const std::uint8_t> associated,
+                     [[maybe_unused]] std::span<const std::uint8_t> data) {
+#ifdef OLMA_POLY1305_FOUR_WIDE
+  if (variant != ChaCha20Variant::kPortable && Supported(variant)) {
+    AddAeadInVectors(mac, associated, data);
+    return true;
+  }
+#endif
+  return false;
 }
 
 // The one-time key is the first half of keystream block 0; the data's blocks start at 1.
@@ -323,11 +335,10 @@ CipherTag AeadSeal(const CipherKey& key, const CipherNonce& nonce,
                    ChaCha20Variant variant) {
   State state = InitialState(key, nonce, 0);
   Poly1305Mac mac = AeadMac(state);
-  mac.AddZeroPadded(associated);
   state[12] = 1;
   XorStream(variant, state, data, nullptr);
-  mac.AddZeroPadded(data);
-  return AeadFinish(mac, associated.size(), data.size());
+  if (!AddAeadFourWide(variant, mac, associated, data)) mac.AddAead(associated, data);
+  return mac.Finish();
 }
 
 bool AeadOpen(const CipherKey& key, const CipherNonce& nonce,
@@ -335,8 +346,14 @@ bool AeadOpen(const CipherKey& key, const CipherNonce& nonce,
               const CipherTag& tag, ChaCha20Variant variant) {
   State state = InitialState(key, nonce, 0);
   Poly1305Mac mac = AeadMac(state);
-  mac.AddZeroPadded(associated);
   state[12] = 1;
+  if (AddAeadFourWide(variant, mac, associated, data)) {
+    // The tag first, so that data it refuses is never touched.
+    if (!TagsEqual(mac.Finish(), tag)) return false;
+    XorStream(variant, state, data, nullptr);
+    return true;
+  }
+  mac.AddZeroPadded(associated);
   // The MAC reads each batch before its XOR, both in one pass.
   XorStream(variant, state, data, &mac);
   if (TagsEqual(AeadFinish(mac, associated.size(), data.size()), tag)) return true;

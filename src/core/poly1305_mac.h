@@ -15,6 +15,12 @@
 
 namespace olma {
 
+// Whole 16-byte blocks side by side in memory.
+struct Poly1305BlockRun {
+  const std::uint8_t* data;
+  std::size_t count;
+};
+
 #ifdef __SIZEOF_INT128__
 // The accumulator h and the key r in 64-bit limbs, for processors that multiply 64 by 64
 // bits into 128.
@@ -135,56 +141,103 @@ class Poly1305Limbs26 {
     h_[4] = h4;
   }
 
-  // Whole blocks of a zero-padded message, four at a time in vectors, for callers built for AVX2
-  // or newer. Lane j of a turn takes every fourth block: every turn multiplies by r^4 and the
-  // last by r^(4 - j), so that the lanes' sum is the h that one block at a time would give. When
-  // the count is no multiple of four, the first turn leaves its first lanes empty: a lane that
-  // holds nothing adds nothing.
+  // Whole blocks from runs in memory, one run after the other, each marked as a full block (the
+  // AEAD construction pads its parts), four at a time in vectors, for callers built for AVX2 or
+  // newer. Each lane takes every fourth block: every turn multiplies by r^4 and the last
+  // multiplies block j of its four by r^(4 - j), so that the lanes' sum is the h that one block
+  // at a time would give. When the count is no multiple of four, the first turn leaves its first
+  // blocks empty: a lane that holds nothing adds nothing.
   [[gnu::always_inline]] __attribute__((target("avx2"))) void BlocksFourWide(
-      const std::uint8_t* data, std::size_t count) {
+      std::span<const Poly1305BlockRun> runs) {
+    std::size_t count = 0;
+    for (const Poly1305BlockRun& run : runs) count += run.count;
     // The powers of r cost about two turns.
-    if (count < 8) return Blocks(data, count, 1);
+    if (count < 8) {
+      for (const Poly1305BlockRun& run : runs) Blocks(run.data, run.count, 1);
+      return;
+    }
     const std::size_t empty = (4 - count % 4) % 4;
     const std::size_t turns = (count + empty) / 4;
 
-    // r^2 in every lane, then (r^4, r^3, r^4, r^3).
-    U64x4 r1[5], squares[5], mixed[5], fourths[5];
-    for (int i = 0; i < 5; ++i) squares[i] = r1[i] = U64x4{} + r_[i];
-    MultiplyLanes(squares, r1);
-    for (int i = 0; i < 5; ++i) {
-      fourths[i] = squares[i];
-      mixed[i] = U64x4{squares[i][0], r_[i], squares[i][0], r_[i]};
-    }
-    MultiplyLanes(fourths, mixed);
-    U64x4 each[5], last[5];
-    for (int i = 0; i < 5; ++i) {
-      each[i] = U64x4{} + fourths[i][0];
-      last[i] = U64x4{fourths[i][0], fourths[i][1], squares[i][0], r_[i]};
-    }
+    // Lane j of a turn holds block (0, 2, 1, 3)[j] of the turn's four, as two unpacking
+    // instructions leave them.
+    const U64x4 block_of_lane = {0, 2, 1, 3};
 
-    U64x4 h[5] = {};
-    for (int i = 0; i < 5; ++i) h[i][empty] = h_[i];
-    std::uint8_t first_turn[64] = {};
-    std::memcpy(first_turn + 16 * empty, data, 64 - 16 * empty);
-    U64x4 high_bits = U64x4{} + (1 << 24);
-    for (std::size_t lane = 0; lane < empty; ++lane) high_bits[lane] = 0;
-    for (std::size_t turn = 0; turn < turns; ++turn) {
-      const std::uint8_t* blocks = turn == 0 ? first_turn : data + 64 * turn - 16 * empty;
+    // r^2 in every lane, then (r^4, r^4, r^3, r^3): whole-lane moves only, no lane written alone.
+    U64x4 r1[5], squares[5], mixed[5], fourths[5];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) squares[i] = r1[i] = U64x4{} + r_[i];
+    MultiplyLanes(squares, Multiplier(r1));
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) {
+      mixed[i] = __builtin_shufflevector(squares[i], r1[i], 0, 1, 4, 5);
+      fourths[i] = squares[i];
+    }
+    MultiplyLanes(fourths, Multiplier(mixed));
+    U64x4 each_powers[5], last_powers[5];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) {
+      each_powers[i] = __builtin_shufflevector(fourths[i], fourths[i], 0, 0, 0, 0);
+      last_powers[i] = __builtin_shufflevector(fourths[i], mixed[i], 0, 4, 2, 6);
+    }
+    const Multiplier each(each_powers), last(last_powers);
+
+    const U64x4 first_block = U64x4{} + empty;
+    const U64x4 h_lane = (U64x4)(block_of_lane == first_block);
+    U64x4 h[5];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) h[i] = (U64x4{} + h_[i]) & h_lane;
+    U64x4 high_bits = (U64x4)(block_of_lane >= first_block) & (1 << 24);
+    std::size_t run = 0, taken = 0;
+    auto next_block = [&] {
+      while (taken == runs[run].count) {
+        ++run;
+        taken = 0;
+      }
+      return runs[run].data + 16 * taken++;
+    };
+    // Adds the next turn's blocks to h.
+    auto add_turn = [&](std::size_t turn) __attribute__((always_inline, target("avx2"))) {
+      while (run < runs.size() && taken == runs[run].count) {
+        ++run;
+        taken = 0;
+      }
+      // Two vectors of two blocks each. Blocks that are not side by side in one run are loaded
+      // one by one, the first turn's empty ones as zeros.
       U64x4 first, second;
-      std::memcpy(&first, blocks, 32);
-      std::memcpy(&second, blocks + 32, 32);
-      const U64x4 low = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-      const U64x4 high = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+      if (turn > 0 && runs[run].count - taken >= 4) {
+        std::memcpy(&first, runs[run].data + 16 * taken, 32);
+        std::memcpy(&second, runs[run].data + 16 * taken + 32, 32);
+        taken += 4;
+      } else {
+        U64x2 blocks[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+          blocks[k] = U64x2{};
+          if (turn > 0 || k >= empty) std::memcpy(&blocks[k], next_block(), 16);
+        }
+        first = __builtin_shufflevector(blocks[0], blocks[1], 0, 1, 2, 3);
+        second = __builtin_shufflevector(blocks[2], blocks[3], 0, 1, 2, 3);
+      }
+      const U64x4 low = __builtin_shufflevector(first, second, 0, 4, 2, 6);
+      const U64x4 high = __builtin_shufflevector(first, second, 1, 5, 3, 7);
       h[0] += low & kMaskLanes;
       h[1] += (low >> 26) & kMaskLanes;
       h[2] += ((low >> 52) | (high << 12)) & kMaskLanes;
       h[3] += (high >> 14) & kMaskLanes;
       h[4] += (high >> 40) | high_bits;
       high_bits = U64x4{} + (1 << 24);
-      MultiplyLanes(h, turn + 1 == turns ? last : each);
+    };
+    // The last turn on its own, so that the others read their powers at fixed places.
+    for (std::size_t turn = 0; turn + 1 < turns; ++turn) {
+      add_turn(turn);
+      MultiplyLanes(h, each);
     }
+    add_turn(turns - 1);
+    MultiplyLanes(h, last);
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) {
-      h_[i] = static_cast<std::uint32_t>(h[i][0] + h[i][1] + h[i][2] + h[i][3]);
+      const U64x4 halves = h[i] + __builtin_shufflevector(h[i], h[i], 2, 3, 0, 1);
+      h_[i] = static_cast<std::uint32_t>(halves[0] + halves[1]);
     }
     Carry(h_);
   }
@@ -222,30 +275,65 @@ class Poly1305Limbs26 {
   static constexpr std::uint32_t kMask = 0x3ffffff;
 
   using U64x4 = std::uint64_t __attribute__((vector_size(32), aligned(16)));
+  using U64x2 = std::uint64_t __attribute__((vector_size(16)));
 
   static constexpr U64x4 kMaskLanes = {kMask, kMask, kMask, kMask};
 
-  // h r mod p in each lane, partly carried: every limb below 2^26 but the second, which may be
-  // a little over. h's limbs below 2^32, r's a little over 2^26 at most.
-  [[gnu::always_inline]] __attribute__((target("avx2"))) static void MultiplyLanes(
-      U64x4 (&h)[5], const U64x4 (&r)[5]) {
-    U64x4 s[5];
-    for (int i = 1; i < 5; ++i) s[i] = (r[i] << 2) + r[i];
-    U64x4 d[5];
-    d[0] = Mul(h[0], r[0]) + Mul(h[1], s[4]) + Mul(h[2], s[3]) + Mul(h[3], s[2]) + Mul(h[4], s[1]);
-    d[1] = Mul(h[0], r[1]) + Mul(h[1], r[0]) + Mul(h[2], s[4]) + Mul(h[3], s[3]) + Mul(h[4], s[2]);
-    d[2] = Mul(h[0], r[2]) + Mul(h[1], r[1]) + Mul(h[2], r[0]) + Mul(h[3], s[4]) + Mul(h[4], s[3]);
-    d[3] = Mul(h[0], r[3]) + Mul(h[1], r[2]) + Mul(h[2], r[1]) + Mul(h[3], r[0]) + Mul(h[4], s[4]);
-    d[4] = Mul(h[0], r[4]) + Mul(h[1], r[3]) + Mul(h[2], r[2]) + Mul(h[3], r[1]) + Mul(h[4], r[0]);
-    for (int i = 1; i < 5; ++i) {
-      d[i] += d[i - 1] >> 26;
-      h[i - 1] = d[i - 1] & kMaskLanes;
+  // A power of r in each lane, with s = 5 r for the parts of a product that come back from 2^130.
+  struct Multiplier {
+    [[gnu::always_inline]] __attribute__((target("avx2"))) explicit Multiplier(
+        const U64x4 (&powers)[5]) {
+#pragma GCC unroll 5
+      for (int i = 0; i < 5; ++i) {
+        r[i] = powers[i];
+        s[i] = (powers[i] << 2) + powers[i];
+      }
     }
-    h[4] = d[4] & kMaskLanes;
-    const U64x4 carry = d[4] >> 26;
-    h[0] += (carry << 2) + carry;
-    h[1] += h[0] >> 26;
-    h[0] &= kMaskLanes;
+    U64x4 r[5], s[5];
+  };
+
+  // h r mod p in each lane, partly carried: every limb below 2^26 but the second and the last,
+  // which may be a little over. h's limbs below 2^32, r's a little over 2^26 at most.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static void MultiplyLanes(
+      U64x4 (&h)[5], const Multiplier& m) {
+    // Limb by limb of h, so that only the five sums and one limb need registers: 32-bit x86
+    // has eight vector registers. Each round's sums are pinned, or the compiler would regroup
+    // the additions and hold all 25 products at once, on the stack.
+    U64x4 d[5];
+#pragma GCC unroll 5
+    for (int k = 0; k < 5; ++k) d[k] = Mul(h[0], m.r[k]);
+#pragma GCC unroll 4
+    for (int i = 1; i < 5; ++i) {
+      Pin(d[0], d[1], d[2], d[3], d[4]);
+      // Limb i of h times limb j of r lands in limb i + j; from 2^130 on it comes back times five.
+#pragma GCC unroll 5
+      for (int k = 0; k < 5; ++k) d[k] += Mul(h[i], k >= i ? m.r[k - i] : m.s[k - i + 5]);
+    }
+    // Two carry chains side by side, from the first limb and from the fourth.
+    d[1] += d[0] >> 26;
+    d[0] &= kMaskLanes;
+    d[4] += d[3] >> 26;
+    d[3] &= kMaskLanes;
+    d[2] += d[1] >> 26;
+    d[1] &= kMaskLanes;
+    const U64x4 top = d[4] >> 26;
+    d[4] &= kMaskLanes;
+    d[0] += (top << 2) + top;
+    d[3] += d[2] >> 26;
+    h[2] = d[2] & kMaskLanes;
+    d[1] += d[0] >> 26;
+    h[0] = d[0] & kMaskLanes;
+    h[1] = d[1];
+    h[4] = d[4] + (d[3] >> 26);
+    h[3] = d[3] & kMaskLanes;
+  }
+
+  // An empty instruction that takes and gives the vectors in registers, which the compiler cannot
+  // see through.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) static void Pin(U64x4& a, U64x4& b,
+                                                                         U64x4& c, U64x4& d,
+                                                                         U64x4& e) {
+    asm("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d), "+x"(e));
   }
 
   // The low 32 bits of each lane of a times those of b, 64 bits per lane.
@@ -293,13 +381,43 @@ class BasicPoly1305Mac {
     limbs_.Blocks(block, 1, 1);
   }
 
-  // The same, four blocks at a time where the limbs can (Poly1305Limbs26), for callers built
-  // for AVX2 or newer.
-  [[gnu::always_inline]] __attribute__((target("avx2"))) void AddZeroPaddedFourWide(
-      std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    limbs_.BlocksFourWide(bytes.data(), whole);
-    AddZeroPadded(bytes.subspan(whole * 16));
+  // What the AEAD construction authenticates: the associated data and the data, each
+  // zero-padded, then their lengths.
+  void AddAead(std::span<const std::uint8_t> associated, std::span<const std::uint8_t> data) {
+    AddZeroPadded(associated);
+    AddZeroPadded(data);
+    const auto lengths = AeadLengths(associated, data);
+    limbs_.Blocks(lengths.data(), 1, 1);
+  }
+
+  // The same in one pass of four blocks at a time where the limbs can (Poly1305Limbs26), for
+  // callers built for AVX2 or newer.
+  [[gnu::always_inline]] __attribute__((target("avx2"))) void AddAeadFourWide(
+      std::span<const std::uint8_t> associated, std::span<const std::uint8_t> data) {
+    std::uint8_t associated_end[16] = {};
+    const std::size_t associated_rest = associated.size() % 16;
+    // Copied only when there is something: an empty span may have no address.
+    if (associated_rest != 0) {
+      std::memcpy(associated_end, associated.data() + associated.size() - associated_rest,
+                  associated_rest);
+    }
+    std::uint8_t data_end_and_lengths[32] = {};
+    const std::size_t data_rest = data.size() % 16;
+    if (data_rest != 0) {
+      std::memcpy(data_end_and_lengths, data.data() + data.size() - data_rest, data_rest);
+    }
+    // Stored whole, as x86 orders bytes: stored byte by byte, they would hold up the vector load
+    // that reads them.
+    const std::uint64_t lengths[2] = {associated.size(), data.size()};
+    const bool data_padded = data_rest != 0;
+    std::memcpy(data_end_and_lengths + 16 * data_padded, lengths, 16);
+    const Poly1305BlockRun runs[] = {
+        {associated.data(), associated.size() / 16},
+        {associated_end, associated_rest != 0},
+        {data.data(), data.size() / 16},
+        {data_end_and_lengths, 1u + data_padded},
+    };
+    limbs_.BlocksFourWide(runs);
   }
 
   // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.
@@ -327,6 +445,14 @@ class BasicPoly1305Mac {
   }
 
  private:
+  static std::array<std::uint8_t, 16> AeadLengths(std::span<const std::uint8_t> associated,
+                                                  std::span<const std::uint8_t> data) {
+    std::array<std::uint8_t, 16> lengths;
+    StoreLittleEndian64(associated.size(), lengths.data());
+    StoreLittleEndian64(data.size(), lengths.data() + 8);
+    return lengths;
+  }
+
   Limbs limbs_;
   std::uint64_t pad0_, pad1_;
 };

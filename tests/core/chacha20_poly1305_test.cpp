@@ -30,11 +30,21 @@ CipherTag Poly1305With(const std::array<std::uint8_t, 32>& key,
   return mac.Finish();
 }
 
+template <typename Limbs>
+CipherTag AeadInputWith(const std::array<std::uint8_t, 32>& key,
+                        std::span<const std::uint8_t> associated,
+                        std::span<const std::uint8_t> data) {
+  BasicPoly1305Mac<Limbs> mac(key);
+  mac.AddAead(associated, data);
+  return mac.Finish();
+}
+
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) CipherTag ZeroPaddedFourWide(
-    const std::array<std::uint8_t, 32>& key, std::span<const std::uint8_t> message) {
+__attribute__((target("avx2"))) CipherTag AeadInputFourWide(
+    const std::array<std::uint8_t, 32>& key, std::span<const std::uint8_t> associated,
+    std::span<const std::uint8_t> data) {
   BasicPoly1305Mac<Poly1305Limbs26> mac(key);
-  mac.AddZeroPaddedFourWide(message);
+  mac.AddAeadFourWide(associated, data);
   return mac.Finish();
 }
 #endif
@@ -148,9 +158,9 @@ TEST(Poly1305, Vectors) {
   }
 }
 
-// The 26-bit limbs of 32-bit processors, one block and four blocks at a time (with AVX2), against
-// the authenticator of this build, on seeded keys and messages of lengths around the block size and
-// up to a chunk's, some of them all ones so that every limb carries.
+// The 26-bit limbs of 32-bit processors against the authenticator of this build, on seeded keys
+// and messages of lengths around the block size and up to a chunk's, some of them all ones so
+// that every limb carries.
 TEST(Poly1305, LimbsOfBothSizesAgree) {
   std::mt19937_64 random(0x9013a5);
   for (int round = 0; round < 400; ++round) {
@@ -162,15 +172,40 @@ TEST(Poly1305, LimbsOfBothSizesAgree) {
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(message.size()) +
                  " bytes");
     EXPECT_EQ(Poly1305With<Poly1305Limbs26>(key, message), Poly1305(key, message));
-
-#if defined(__x86_64__) || defined(__i386__)
-    if (!__builtin_cpu_supports("avx2")) continue;
-    Poly1305Mac native(key);
-    native.AddZeroPadded(message);
-    EXPECT_EQ(ZeroPaddedFourWide(key, message), native.Finish());
-#endif
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// What the AEAD construction authenticates, taken in four blocks at a time in vectors (32-bit
+// processors with AVX2), against one block at a time in limbs of both sizes: associated data and
+// data of lengths from nothing to over a chunk, so that the blocks' runs meet at every lane of a
+// turn, on seeded keys, some of them and their input all ones so that every limb carries.
+TEST(Poly1305, AeadInputFourBlocksAtATimeAgrees) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  std::mt19937_64 random(0x4a11);
+  std::vector<std::size_t> data_sizes(200);
+  std::iota(data_sizes.begin(), data_sizes.end(), 0);
+  for (std::size_t size = 200; size <= 1100; size += 23) data_sizes.push_back(size);
+  for (std::size_t associated_size : {0, 1, 12, 15, 16, 17, 48, 85}) {
+    for (std::size_t data_size : data_sizes) {
+      const bool all_ones = (associated_size + data_size) % 7 == 0;
+      auto next = [&] { return all_ones ? 0xff : static_cast<std::uint8_t>(random()); };
+      std::array<std::uint8_t, 32> key;
+      std::vector<std::uint8_t> associated(associated_size), data(data_size);
+      for (auto& byte : key) byte = next();
+      for (auto& byte : associated) byte = next();
+      for (auto& byte : data) byte = next();
+      SCOPED_TRACE(std::to_string(associated_size) + " + " + std::to_string(data_size) + " bytes" +
+                   (all_ones ? ", all ones" : ""));
+      const CipherTag one_at_a_time = AeadInputWith<Poly1305Limbs26>(key, associated, data);
+      EXPECT_EQ(AeadInputFourWide(key, associated, data), one_at_a_time);
+#ifdef __SIZEOF_INT128__
+      EXPECT_EQ(AeadInputWith<Poly1305Limbs64>(key, associated, data), one_at_a_time);
+#endif
+    }
+  }
+}
+#endif
 
 struct AeadVector {
   CipherKey key = CountingKey(0x80);
@@ -193,6 +228,17 @@ TEST(Aead, SealMatchesVector) {
     EXPECT_EQ(data, v.ciphertext);
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The vector's tag from its one-time key (keystream block 0) in vectors, four blocks at a time.
+TEST(Aead, FourBlocksAtATimeMatchesVector) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  const AeadVector v;
+  std::array<std::uint8_t, 32> one_time_key{};
+  ChaCha20Xor(v.key, v.nonce, 0, one_time_key);
+  EXPECT_EQ(AeadInputFourWide(one_time_key, v.associated, v.ciphertext), v.tag);
+}
+#endif
 
 // Any change to what the tag covers is refused, and the data stays as it came.
 void ExpectEveryChangeRejected(ChaCha20Variant variant) {
