@@ -110,8 +110,8 @@ class Runner:
         """The start folder with the launcher, Data.dat, files and programs; the words that
         name its places in texts."""
         platform = self.platform
-        spec = scenario.get("medium", {})
-        place.medium = os.path.join(place.root, spec.get("folder", "medium"))
+        medium = scenario.get("medium", {})
+        place.medium = os.path.join(place.root, medium.get("folder", "medium"))
         os.makedirs(place.medium)
         # The launcher runs from its medium: the package list lies beside it.
         place.launcher = os.path.join(place.medium, os.path.basename(platform.launcher))
@@ -119,8 +119,8 @@ class Runner:
             os.link(platform.launcher, place.launcher)
         except OSError:
             shutil.copy(platform.launcher, place.launcher)
-        self.pack(place.medium, spec.get("package", "record"))
-        for name in spec.get("programs", []):
+        self.pack(place.medium, medium.get("package", "record"))
+        for name in medium.get("programs", []):
             shutil.copy(platform.recorder, os.path.join(place.medium, name))
         return {
             "{medium}": platform.native(place.medium),
@@ -150,12 +150,12 @@ class Runner:
                          "--exit-after", "300", *search.get("host_options", [])],
                         os.path.join(place.root, f"host{len(hosts)}.log")))
         if "host" in scenario:
-            spec = scenario["host"]
-            options = ["--port", "0", "--status", spec.get("status", "0x400")]
-            if "fault" in spec:
-                options += ["--fault", spec["fault"]]
+            host = scenario["host"]
+            options = ["--port", "0", "--status", host.get("status", "0x400")]
+            if "fault" in host:
+                options += ["--fault", host["fault"]]
             hosts.append(network_lab.HostSim(os.path.join(self.tools, "ipc-host-sim"),
-                                             namespace, options + spec.get("options", []),
+                                             namespace, options + host.get("options", []),
                                              os.path.join(place.root, "host.log")))
             values["Port"] = str(hosts[-1].port)
         return namespace, lab, values
