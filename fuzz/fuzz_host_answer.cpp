@@ -7,8 +7,8 @@
 #include "discovery/broadcast_query.h"
 #include "discovery/dotted_address.h"
 #include "discovery/find_host.h"
+#include "discovery/scripted_net_launcher.h"
 #include "fuzz_check.h"
-#include "fuzz_launcher.h"
 
 namespace olma {
 namespace {
@@ -49,7 +49,7 @@ void Check(const std::string& datagram) {
   sockets.own_addresses = {{10, 0, 0, 1}};
   sockets.answers["10.0.0.1"] = datagram;
   testing::FakeSystemQuery system_query;
-  fuzz::FuzzLauncher<> t(sockets, system_query);
+  testing::ManualClockLauncher<> t(sockets, system_query);
 
   const IPC_Address found = FindHost(t.launcher, "IPC1");
   const IPC_Address expected = Expected(datagram);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "discovery/scripted_net_launcher.h"
 #include "fuzz_check.h"
-#include "fuzz_launcher.h"
 #include "handoff/package_list.h"
 
 namespace olma {
@@ -56,7 +56,7 @@ void Check(FuzzedDataProvider& input) {
 
   testing::ScriptedSockets sockets;
   testing::FakeSystemQuery system_query;
-  fuzz::FuzzLauncher<> t(sockets, system_query);
+  testing::ManualClockLauncher<> t(sockets, system_query);
   testing::TempFolder medium;
   std::ofstream(medium / "install.ini", std::ios::binary) << ini;
   std::ofstream(medium / "FullInst.dat", std::ios::binary) << list;

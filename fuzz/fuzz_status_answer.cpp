@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "discovery/scripted_net_launcher.h"
 #include "discovery/search_host.h"
 #include "fuzz_check.h"
-#include "fuzz_launcher.h"
 #include "net/request_transfer.h"
 #include "net/socket_session.h"
 #include "net/status_record.h"
@@ -87,7 +87,7 @@ void Check(FuzzedDataProvider& input) {
     sockets.pieces.push_back({arrival, std::move(bytes)});
   }
   testing::FakeSystemQuery system_query;
-  fuzz::FuzzLauncher<StreamToolkit> t(sockets, system_query);
+  testing::ManualClockLauncher<StreamToolkit> t(sockets, system_query);
   t.toolkit.sockets = &sockets;
   t.toolkit.window = t.toolkit.Handle(t.launcher.forms.frm1);
   NetState& net = t.launcher.net;

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "core/pass_steps.h"
+#include "discovery/scripted_net_launcher.h"
 #include "fuzz_check.h"
-#include "fuzz_launcher.h"
 #include "platform/posix/json_reader.h"
 #include "platform/posix/posix_system_query.h"
 
@@ -94,7 +94,7 @@ void Check(const std::string& text) {
   testing::TempFolder machine;
   std::ofstream(machine / "system.json", std::ios::binary) << text;
   PosixSystemQuery system_query(machine.path());
-  fuzz::FuzzLauncher<> t(sockets, system_query);
+  testing::ManualClockLauncher<> t(sockets, system_query);
   QuerySystemInfo(t.launcher);
   const std::string& language = t.launcher.settings.language;
   Require(language == "GE" || language == "EN", "the language stays GE or EN");

@@ -372,13 +372,7 @@ class BasicPoly1305Mac {
 
   // Bytes whose last partial block is filled up with zeros, as the AEAD construction wants.
   [[gnu::always_inline]] void AddZeroPadded(std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    limbs_.Blocks(bytes.data(), whole, 1);
-    const auto rest = bytes.subspan(whole * 16);
-    if (rest.empty()) return;
-    std::uint8_t block[16] = {};
-    std::copy(rest.begin(), rest.end(), block);
-    limbs_.Blocks(block, 1, 1);
+    AddWithTail(bytes, false);
   }
 
   // What the AEAD construction authenticates: the associated data and the data, each
@@ -421,16 +415,7 @@ class BasicPoly1305Mac {
   }
 
   // The whole message, a last partial block marked with 0x01 as Poly1305 itself wants.
-  void AddMessage(std::span<const std::uint8_t> bytes) {
-    const std::size_t whole = bytes.size() / 16;
-    limbs_.Blocks(bytes.data(), whole, 1);
-    const auto rest = bytes.subspan(whole * 16);
-    if (rest.empty()) return;
-    std::uint8_t block[16] = {};
-    std::copy(rest.begin(), rest.end(), block);
-    block[rest.size()] = 1;
-    limbs_.Blocks(block, 1, 0);
-  }
+  void AddMessage(std::span<const std::uint8_t> bytes) { AddWithTail(bytes, true); }
 
   CipherTag Finish() const {
     // The tag is (h mod p) + pad modulo 2^128.
@@ -445,6 +430,19 @@ class BasicPoly1305Mac {
   }
 
  private:
+  // Whole blocks, then the last partial one filled up with zeros: marked, a 0x01 follows its
+  // bytes in place of the block's high bit.
+  [[gnu::always_inline]] void AddWithTail(std::span<const std::uint8_t> bytes, bool marked) {
+    const std::size_t whole = bytes.size() / 16;
+    limbs_.Blocks(bytes.data(), whole, 1);
+    const auto rest = bytes.subspan(whole * 16);
+    if (rest.empty()) return;
+    std::uint8_t block[16] = {};
+    std::copy(rest.begin(), rest.end(), block);
+    if (marked) block[rest.size()] = 1;
+    limbs_.Blocks(block, 1, marked ? 0 : 1);
+  }
+
   static std::array<std::uint8_t, 16> AeadLengths(std::span<const std::uint8_t> associated,
                                                   std::span<const std::uint8_t> data) {
     std::array<std::uint8_t, 16> lengths;

@@ -30,10 +30,12 @@ class WarpToolkit : public HeadlessToolkit {
   ManualClock& clock_;
 };
 
-// A launcher whose sockets are scripted and whose time is the manual clock, with its forms
-// loaded as at start.
-struct ScriptedNetLauncher {
-  ScriptedNetLauncher()
+// A launcher on the in-memory registry and the manual clock, its forms loaded as at start,
+// with the sockets and management service given. The toolkit is the headless one whose waits
+// let time pass at once, or the caller's own.
+template <typename ToolkitType = WarpToolkit>
+struct ManualClockLauncher {
+  ManualClockLauncher(Sockets& sockets, SystemQuery& system_query)
       : shell(machine.path()),
         toolkit(clock, out),
         launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes, system_query,
@@ -50,12 +52,21 @@ struct ScriptedNetLauncher {
   ManualClock clock;
   MachineShell shell;
   std::ostringstream out;
-  WarpToolkit toolkit;
-  ScriptedSockets sockets;
+  ToolkitType toolkit;
   NativeProcesses processes;  // the search starts no program
-  FakeSystemQuery system_query;
   FakeWindowList window_list;
   Launcher launcher;
+};
+
+// The scripted sockets and the fake management service, made before the launcher on them.
+struct ScriptedNetBackends {
+  ScriptedSockets sockets;
+  FakeSystemQuery system_query;
+};
+
+// A launcher whose sockets are scripted and whose time is the manual clock.
+struct ScriptedNetLauncher : ScriptedNetBackends, ManualClockLauncher<> {
+  ScriptedNetLauncher() : ManualClockLauncher(sockets, system_query) {}
 };
 
 }  // namespace olma::testing

@@ -1,9 +1,6 @@
 #include <sstream>
 
-#include "fakes/memory_registry.h"
 #include "fakes/temp_folder.h"
-#include "platform/headless/headless_toolkit.h"
-#include "platform/headless/headless_window_list.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
@@ -15,7 +12,6 @@
 namespace olma {
 
 int WithProbeLauncher(const std::function<int(Launcher&)>& body) {
-  MemoryRegistry registry;
   PosixFiles files;
   PosixClock clock;
   testing::TempFolder machine;
@@ -26,12 +22,7 @@ int WithProbeLauncher(const std::function<int(Launcher&)>& body) {
   PosixSockets sockets;  // after the toolkit: detaches itself before the toolkit goes
   sockets.AttachToolkit(&toolkit);
   PosixSystemQuery system_query(machine.path());
-  HeadlessWindowList window_list(toolkit);
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
-                             system_query, window_list});
-  toolkit.LoadForm(launcher.forms.frm1);
-  toolkit.LoadForm(launcher.forms.frm2);
-  return body(launcher);
+  return RunProbeLauncher(files, clock, shell, toolkit, sockets, processes, system_query, body);
 }
 
 }  // namespace olma

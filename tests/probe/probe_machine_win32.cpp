@@ -2,9 +2,6 @@
 
 #include <sstream>
 
-#include "fakes/memory_registry.h"
-#include "platform/headless/headless_toolkit.h"
-#include "platform/headless/headless_window_list.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_processes.h"
@@ -18,7 +15,6 @@ namespace olma {
 int WithProbeLauncher(const std::function<int(Launcher&)>& body) {
   // First: it starts COM on this thread.
   Win32SystemQuery system_query;
-  MemoryRegistry registry;
   Win32Files files;
   Win32Clock clock;
   Win32Shell shell;
@@ -27,12 +23,7 @@ int WithProbeLauncher(const std::function<int(Launcher&)>& body) {
   // Its forms get message-only windows, where the sockets' notifications arrive.
   HeadlessToolkit toolkit(HeadlessOptions{}, clock, quiet, quiet);
   Win32Sockets sockets;
-  HeadlessWindowList window_list(toolkit);
-  Launcher launcher(Platform{registry, files, clock, shell, toolkit, sockets, processes,
-                             system_query, window_list});
-  toolkit.LoadForm(launcher.forms.frm1);
-  toolkit.LoadForm(launcher.forms.frm2);
-  return body(launcher);
+  return RunProbeLauncher(files, clock, shell, toolkit, sockets, processes, system_query, body);
 }
 
 }  // namespace olma

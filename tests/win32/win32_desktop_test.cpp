@@ -50,6 +50,14 @@ class Win32Desktop : public ::testing::Test {
     return done();
   }
 
+  // Another of the launcher's forms, such as the wait form, shown and made the active window.
+  bool ShowAnotherFormInFront(Form& other) {
+    other.caption = form_.caption + " (wait)";
+    toolkit_.ShowForm(other);
+    const HWND window = reinterpret_cast<HWND>(toolkit_.Handle(other));
+    return RunUntil([&] { return GetForegroundWindow() == window; });
+  }
+
   struct Message {
     std::uintptr_t wparam;
     std::intptr_t lparam;
@@ -137,10 +145,7 @@ TEST_F(Win32Desktop, EventRoundsBringUpToDateOnlyWhatChanged) {
 // front over the launcher's other forms.
 TEST_F(Win32Desktop, ASecondStartBringsTheMainFormToTheFront) {
   Form other;
-  other.caption = form_.caption + " (wait)";
-  toolkit_.ShowForm(other);
-  const HWND other_window = reinterpret_cast<HWND>(toolkit_.Handle(other));
-  ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == other_window; }));
+  ASSERT_TRUE(ShowAnotherFormInFront(other));
   BringRunningMainFormToFront();
   const HWND main_window = reinterpret_cast<HWND>(toolkit_.Handle(form_));
   EXPECT_TRUE(RunUntil([&] { return GetForegroundWindow() == main_window; }));
@@ -159,10 +164,7 @@ TEST_F(Win32Desktop, ASecondStartBringsTheMainFormsOpenBoxToTheFront) {
   ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == box; }));
   EnableWindow(main_window, FALSE);
   Form other;
-  other.caption = form_.caption + " (wait)";
-  toolkit_.ShowForm(other);
-  const HWND other_window = reinterpret_cast<HWND>(toolkit_.Handle(other));
-  ASSERT_TRUE(RunUntil([&] { return GetForegroundWindow() == other_window; }));
+  ASSERT_TRUE(ShowAnotherFormInFront(other));
 
   BringRunningMainFormToFront();
 
